@@ -46,6 +46,8 @@ private:
     QVDiskFileManager();
 
     // ---- session state ----
+    // Held around every store call, from any family: the store must never see two calls at once.
+    std::mutex m_storeMutex;
 
     // ---- end of session state ----
 

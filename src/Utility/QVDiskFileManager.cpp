@@ -1,0 +1,9 @@
+#include "QVDiskFileManager.h"
+
+QVDiskFileManager &QVDiskFileManager::shareDiskFileManager()
+{
+    static QVDiskFileManager manager;
+    return manager;
+}
+
+QVDiskFileManager::QVDiskFileManager() = default;
