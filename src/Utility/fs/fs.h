@@ -1,0 +1,165 @@
+// The vault store: the encrypted folder ".Quorvault" at the root of a drive,
+// presented as a small file system with its own folder tree.
+//
+// Every function returns a count, a handle or 0 on success and -1 (or
+// nullptr) with the reason in errno on failure. Paths are vault paths:
+// '\' counts as '/', repeated separators collapse, "." and ".." are
+// resolved and leading '/' removed, so "", "/" name the top folder and
+// "/a/b", "a/b", "//a//b" name the same item. Names compare ignoring ASCII
+// letter case. The character '?' is reserved for file parts.
+//
+// One vault is attached at a time. The store starts no threads and takes no
+// lock over folder indexes: callers make their store calls one at a time.
+// Only the handle table is safe to use from several threads (a handle's
+// fs_read / fs_write / fs_close hold that handle's own mutex).
+// Every call below other than fs_mount fails with EBADF while detached.
+#ifndef QUORVAULT_FS_H
+#define QUORVAULT_FS_H
+
+#include <cstdint>
+
+// A file's contents are cut into parts of this many bytes; part n >= 1 is
+// listed in the folder index as "name?n" and hidden from listings.
+constexpr uint64_t FS_PART_SIZE = 536870912ull;
+
+// At most FS_MAX_HANDLES handles are open at once (64 blocks of 32).
+constexpr int FS_HANDLE_BLOCKS = 64;
+constexpr int FS_HANDLE_BLOCK_SLOTS = 32;
+constexpr int FS_MAX_HANDLES = FS_HANDLE_BLOCKS * FS_HANDLE_BLOCK_SLOTS;
+
+// Longest name an index entry holds, and longest name a listing record
+// holds (without its NUL). Creating a longer name fails with ENAMETOOLONG.
+constexpr int FS_MAX_INDEX_NAME = 4095;
+constexpr int FS_MAX_DIRENT_NAME = 783;
+
+typedef int fs_handle;
+
+enum fs_open_mode { FS_OPEN_READ = 0, FS_OPEN_WRITE = 1 };
+
+enum fs_dirent_type : uint8_t { FS_DT_DIR = 1, FS_DT_FILE = 2 };
+
+// One record of a folder listing.
+struct fs_dirent {
+    uint8_t type;        // 1 folder, 2 file
+    uint64_t size;       // the file's declared size; 0 for a folder
+    uint64_t mtime;      // seconds since 1970
+    char name[FS_MAX_DIRENT_NAME + 1];  // without a folder's trailing '/'
+};
+
+// A snapshot listing of one folder (opaque).
+struct fs_dirlist;
+
+// Attaches the vault folder ".Quorvault" under mount_path (nullptr is "").
+// Returns 0 when the vault exists, a positive errno of the existence check of
+// its root index otherwise (ENOENT: no vault yet; attached either way), -1:
+//   EEXIST already attached; ENOMEM a global lock not created;
+//   EBADF the vault folder's path cannot be resolved (stays detached).
+int fs_mount(const char *mount_path);
+
+// Detaches: forgets the context, the handle table and all key material.
+// Handles still open are closed first: a file open for writing is finished
+// as fs_close would finish it (its bytes so far form a complete, readable
+// stream; its index entry keeps the declared size), a reader is closed. No
+// written byte is lost. Returns 0; -1 EBADF when not attached.
+int fs_umount();
+
+// Creates the vault: the vault folder, an empty root index under password,
+// and the hint as "core.prompt" (nullptr hint removes it). Returns 0; -1:
+//   EBADF not attached or nullptr password; EEXIST the vault exists;
+//   else the errno of creating the vault folder or checking "index".
+int fs_mkfs(const char *password, const char *hint);
+
+// Signs in. Returns the number of entries of the top folder (a missing root
+// index reads as an empty folder: 0 for any password); -1:
+//   EACCES wrong password or damaged root index (previous key kept);
+//   EBADF not attached, nullptr password, root index shorter than 32 bytes;
+//   ENOMEM.
+int fs_login(const char *password);
+
+// Changes the password: as fs_login with old_password, then rewrites the root
+// index under new_password and stores hint as "core.prompt". Object files
+// and the master key stay. Returns the top folder's entry count; -1 as
+// fs_login, EBADF also for a nullptr new password.
+int fs_passwd(const char *old_password, const char *new_password, const char *hint);
+
+// The password hint ("core.prompt"), malloc'ed; nullptr when missing or
+// detached. The caller frees it.
+char *fs_get_prompt();
+
+// The value of key (section and key joined by '.', lower case), malloc'ed,
+// the last occurrence in the file winning; nullptr when missing, unreadable
+// or detached. The caller frees it.
+char *fs_config_get(const char *key);
+
+// Stores value under key, or removes key when value is nullptr. Returns
+//   0 done; 1 invalid key; 2 key without section or name; 3 the existing file
+//   could not be read; 4 the new file could not be written or put in place;
+//   5 nothing to remove or the key occurs more than once;
+//   -1 the lock file could not be created (also when detached: EBADF).
+int fs_config_set(const char *key, const char *value);
+
+// Opens a file. mode FS_OPEN_READ (0) or FS_OPEN_WRITE (1); size is the
+// declared total size, used for writing only: it is the size the index and
+// listings show, whatever number of bytes is written. Opening an existing
+// file for writing replaces it. Returns a handle >= 0; -1:
+//   EINVAL nullptr path; EBADF other mode;
+//   ENOENT missing file, folder or object, or an object that is not a file;
+//   EISDIR the name is a folder; EMFILE no free handle;
+//   ENAMETOOLONG (writing) the name does not fit an index entry or listing;
+//   else the errno of creating the object file or writing the index.
+fs_handle fs_open(const char *path, int mode, uint64_t size = 0);
+
+// Writes length bytes. Returns length; -1:
+//   EBADF bad handle, not in use or not open for writing;
+//   ENOENT, EISDIR at a part boundary; EINVAL length < 0 or nullptr bytes;
+//   the errno of a failed write (ENOSPC when the device takes no more).
+int fs_write(fs_handle handle, const void *bytes, int length);
+
+// Reads up to length bytes. Returns the count (fewer than length only at the
+// end of the file, 0 at the end); -1:
+//   EBADF bad handle, not in use or not open for reading;
+//   ENOENT missing folder or unreadable part; EISDIR at a part boundary;
+//   EIO the stored data is damaged; EINVAL length < 0 or nullptr buffer.
+int fs_read(fs_handle handle, void *buffer, int length);
+
+// Closes a handle. Returns 0, or for a written file the status of ending its
+// compressor (0 when sound, a negative zlib status otherwise); -1:
+//   EBADF bad handle or not in use; the errno of a failed write of the last
+//   bytes. The handle is released in every case but EBADF.
+int fs_close(fs_handle handle);
+
+// Removes a file with all its parts. 0; -1:
+//   ENOENT missing (also when a folder on the path is a file); EISDIR a
+//   folder; EINVAL nullptr or empty path; the errno of writing the index.
+int fs_unlink(const char *path);
+
+// Renames or moves a file or folder (contents keep their objects). 0; -1:
+//   ENOENT old item or new folder missing; EEXIST the new name exists in the
+//   new folder (also a change of letter case only); EINVAL nullptr or empty
+//   path; ENAMETOOLONG the new name does not fit; the errno of writing an
+//   index. Moving a folder below itself is not refused here.
+int fs_rename(const char *old_path, const char *new_path);
+
+// Creates a folder with its own empty index. 0; -1:
+//   EINVAL nullptr path or empty last name; EEXIST the name exists;
+//   ENOENT the parent folder is missing (or is a file);
+//   ENAMETOOLONG the name does not fit; the errno of writing an index.
+int fs_mkdir(const char *path);
+
+// Removes a folder and its index, whether or not it still lists entries
+// (their objects stay on the drive, unlisted). 0; -1:
+//   EINVAL nullptr path or a file; ENOENT missing; the errno of writing the
+//   parent's index.
+int fs_rmdir(const char *path);
+
+// A snapshot listing of a folder; nullptr with ENOENT (missing or a file),
+// ENOMEM, or the errno of loading an index.
+fs_dirlist *fs_opendir(const char *path);
+
+// The next record (parts "name?n" skipped); nullptr with ENOENT at the end.
+fs_dirent *fs_readdir(fs_dirlist *list);
+
+// Frees the listing. 0.
+int fs_closedir(fs_dirlist *list);
+
+#endif
