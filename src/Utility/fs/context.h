@@ -1,0 +1,18 @@
+// The store's one global context. The fs_* interface (fs.cpp) fills it on
+// attach and clears it on detach; the units below it read it.
+#pragma once
+
+#include "sha1.h"
+
+struct fs_context {
+    char *vault_path = nullptr;    // absolute, resolved ".Quorvault" folder, no trailing '/'
+    char *index_name = nullptr;    // "index"
+    char *config_name = nullptr;   // "config"
+    const hash_descriptor *hash = nullptr;
+    unsigned char password_key[SHA1_DIGEST_SIZE] = {};
+    unsigned char master_key[SHA1_DIGEST_SIZE] = {};
+    int master_loaded = 0;
+};
+
+extern fs_context fs_context_instance;  // the one instance
+extern fs_context *fs_ctx;              // NULL while detached, else &fs_context_instance

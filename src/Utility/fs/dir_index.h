@@ -1,0 +1,72 @@
+// Folder index: the encrypted list of a folder's entries, in entry order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t INDEX_NAME_MAX = 4095;
+
+enum index_changed_bits {
+    INDEX_CHANGED_REPLACED = 1,
+    INDEX_CHANGED_REMOVED = 2,
+    INDEX_CHANGED_ADDED = 4,
+};
+
+struct index_entry {
+    uint64_t size;        // declared size of part 0; 0 for parts and folders
+    uint64_t mtime;       // seconds since 1970
+    uint32_t mode;        // flags bits 12-15, kept in place
+    uint32_t pool_owned;  // lives in the index's pool
+    uint32_t name_len;    // full length
+    unsigned char id[20];
+    char name[];          // name_len bytes and a NUL
+};
+
+struct entry_pool;
+
+struct dir_index {
+    char *prefix = nullptr;        // folder's vault path, no leading/trailing '/'; "" for top
+    char *path = nullptr;          // the index file's path
+    index_entry **entries = nullptr;
+    uint32_t version = 0;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+    uint32_t changed = 0;          // index_changed_bits
+    int loaded = 0;                // an index file was read into it
+    unsigned char trailer[20] = {};
+    entry_pool *pool = nullptr;
+
+    dir_index() = default;
+    ~dir_index();                  // frees without writing back
+    dir_index(const dir_index &) = delete;
+    dir_index &operator=(const dir_index &) = delete;
+};
+
+// Entry order: ASCII-case-folded bytes over the shorter length, then shorter first.
+int index_name_compare(const char *a, size_t alen, const char *b, size_t blen);
+
+// Count when already loaded, else loads the top folder's "index".
+int index_load_root(dir_index *ix);
+// Resets ix and loads path. Count, 0 for a missing file, -1 with errno
+// (EBADF shorter than 32 bytes, EACCES bad signature/version/digest, ENOMEM).
+int index_load_path(dir_index *ix, const char *prefix, const char *path);
+// Writes back when changed (through path + ".lock", flushed, renamed), then
+// clears ix. 0, or -1 with the errno of the failed write (old file kept).
+int index_close(dir_index *ix);
+// Frees and clears ix without writing.
+void index_reset(dir_index *ix);
+
+// Position of the equal entry, or -(insert position) - 1.
+int index_find_name(const dir_index *ix, const char *name, size_t len);
+// -1 shorter/differs, 1 same length, 2 a folder, 0 a longer name sharing the prefix.
+int index_entry_match(const index_entry *e, const char *component, size_t len);
+// Zeroed pool entry with room for name_len bytes and a NUL (name_len set).
+index_entry *index_new_entry(dir_index *ix, size_t name_len);
+// Replaces an equal-named entry (bit 1) or inserts in order (bit 4). 0.
+int index_put_entry(dir_index *ix, index_entry *e);
+void index_delete_at(dir_index *ix, int pos);
+// Deletes the equal-named entry's object file (with emptied folders) and entry. 0.
+int index_drop_file(dir_index *ix, const char *name);
+
+// Bytes an entry of this name length takes in the file.
+inline size_t index_entry_disk_size(size_t name_len) { return (name_len + 46) & ~size_t(7); }

@@ -1,0 +1,28 @@
+// Read stream over an object file: decrypts just ahead of the inflater.
+#pragma once
+
+#include "byte_filter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+struct object_reader;
+
+struct object_reader_ops {
+    void (*close)(object_reader *r);
+    ssize_t (*read)(object_reader *r, void *buf, size_t len);
+};
+
+struct object_reader {
+    const object_reader_ops *ops;
+};
+
+// Opens the object of id; with a filter the reader is wrapped in a filtered
+// reader. *type gets 1 (blob) or 2 (dirc), *size (optional) the header size.
+// NULL when the file cannot be mapped or its header is unreadable or unknown.
+object_reader *object_reader_open(const unsigned char *id, int *type, uint64_t *size,
+                                  byte_filter *filter);
+// Bytes read (fewer only at the end), 0 once ended, -1 on a damaged or cut stream.
+ssize_t object_reader_read(object_reader *r, void *buf, size_t len);
+void object_reader_close(object_reader *r);
