@@ -1,6 +1,7 @@
 // Object files: ids, paths, creation and read-only mapping.
 #pragma once
 
+#include "fs.h"      // FS_PART_SIZE
 #include "strbuf.h"
 
 #include <cstddef>
@@ -8,7 +9,6 @@
 
 constexpr size_t OBJECT_ID_SIZE = 20;
 constexpr size_t OBJECT_HEADER_MAX = 32;
-constexpr uint64_t FS_PART_SIZE = 536870912;  // 512 MiB
 
 enum object_type { OBJ_NONE = 0, OBJ_BLOB = 1, OBJ_DIRC = 2 };
 
