@@ -1,0 +1,197 @@
+// Attaching, creating and signing in to a vault; its settings.
+#include "fs.h"
+
+#include "config.h"
+#include "context.h"
+#include "dir_index.h"
+#include "fs_file.h"
+#include "handle_table.h"
+#include "path.h"
+#include "sha1.h"
+#include "strbuf.h"
+
+#include <openssl/crypto.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr const char *VAULT_FOLDER_NAME = ".Quorvault";
+
+std::string vault_file(const char *name)
+{
+    std::string p(fs_ctx->vault_path);
+    p.push_back('/');
+    p.append(name);
+    return p;
+}
+
+// 0 when the root index exists, else the errno of the check.
+int root_index_check()
+{
+    struct stat st;
+    return stat(vault_file(fs_ctx->index_name).c_str(), &st) == 0 ? 0 : errno;
+}
+
+void forget_keys()
+{
+    OPENSSL_cleanse(fs_context_instance.password_key, sizeof fs_context_instance.password_key);
+    OPENSSL_cleanse(fs_context_instance.master_key, sizeof fs_context_instance.master_key);
+    fs_context_instance.master_loaded = 0;
+}
+
+// Sets the password key from password and loads the root index to verify it;
+// the previous key is put back on failure. Count, or -1 with errno.
+int verify_password(const char *password, dir_index *root)
+{
+    unsigned char saved[SHA1_DIGEST_SIZE];
+    memcpy(saved, fs_ctx->password_key, sizeof saved);
+    sha1_digest(password, strlen(password), fs_ctx->password_key);
+    int count = index_load_root(root);
+    if (count < 0) {
+        int err = errno;
+        memcpy(fs_ctx->password_key, saved, sizeof saved);
+        errno = err;
+    }
+    OPENSSL_cleanse(saved, sizeof saved);
+    return count;
+}
+
+} // namespace
+
+int fs_mount(const char *mount_path)
+{
+    if (fs_ctx) {
+        errno = EEXIST;
+        return -1;
+    }
+    std::string joined = mount_path ? mount_path : "";
+    if (!joined.empty() && joined.back() != '/')
+        joined.push_back('/');
+    joined.append(VAULT_FOLDER_NAME);
+
+    strbuf resolved;
+    if (!strbuf_resolve_path(&resolved, joined.c_str())) {
+        errno = EBADF;
+        return -1;
+    }
+    forget_keys();
+    fs_context_instance.vault_path = strdup(resolved.buf);
+    fs_context_instance.index_name = strdup("index");
+    fs_context_instance.config_name = strdup("config");
+    if (!fs_context_instance.vault_path || !fs_context_instance.index_name
+        || !fs_context_instance.config_name) {
+        free(fs_context_instance.vault_path);
+        free(fs_context_instance.index_name);
+        free(fs_context_instance.config_name);
+        fs_context_instance = fs_context();
+        errno = ENOMEM;
+        return -1;
+    }
+    fs_context_instance.hash = &sha1_descriptor;
+    fs_ctx = &fs_context_instance;
+    return root_index_check();
+}
+
+int fs_umount()
+{
+    if (!fs_ctx) {
+        errno = EBADF;
+        return -1;
+    }
+    // Finish what is still open so no written byte is lost.
+    handle_table_clear([](fs_handle_slot *slot) {
+        if (slot->mode == FS_OPEN_WRITE)
+            fs_file_finish(slot);
+    });
+    free(fs_ctx->vault_path);
+    free(fs_ctx->index_name);
+    free(fs_ctx->config_name);
+    fs_ctx->vault_path = fs_ctx->index_name = fs_ctx->config_name = nullptr;
+    fs_ctx->hash = nullptr;
+    forget_keys();
+    fs_ctx = nullptr;
+    return 0;
+}
+
+int fs_mkfs(const char *password, const char *hint)
+{
+    if (!fs_ctx || !password) {
+        errno = EBADF;
+        return -1;
+    }
+    if (mkdir_tolerant(fs_ctx->vault_path) < 0)
+        return -1;
+    int check = root_index_check();
+    if (check == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (check != ENOENT) {
+        errno = check;
+        return -1;
+    }
+    sha1_digest(password, strlen(password), fs_ctx->password_key);
+    memcpy(fs_ctx->master_key, fs_ctx->password_key, SHA1_DIGEST_SIZE);
+    fs_ctx->master_loaded = 1;
+
+    dir_index root;
+    if (index_load_root(&root) < 0)
+        return -1;
+    root.changed |= INDEX_CHANGED_ADDED;
+    if (index_close(&root) < 0)
+        return -1;
+    fs_config_set("core.prompt", hint);
+    return 0;
+}
+
+int fs_login(const char *password)
+{
+    if (!fs_ctx || !password) {
+        errno = EBADF;
+        return -1;
+    }
+    dir_index root;
+    return verify_password(password, &root);
+}
+
+int fs_passwd(const char *old_password, const char *new_password, const char *hint)
+{
+    if (!fs_ctx || !old_password || !new_password) {
+        errno = EBADF;
+        return -1;
+    }
+    dir_index root;
+    int count = verify_password(old_password, &root);
+    if (count < 0)
+        return -1;
+    unsigned char old_key[SHA1_DIGEST_SIZE];
+    memcpy(old_key, fs_ctx->password_key, sizeof old_key);
+    sha1_digest(new_password, strlen(new_password), fs_ctx->password_key);
+    root.changed |= INDEX_CHANGED_REPLACED;
+    if (index_close(&root) < 0) {
+        // The index on the drive is still under the old password.
+        int err = errno;
+        memcpy(fs_ctx->password_key, old_key, sizeof old_key);
+        OPENSSL_cleanse(old_key, sizeof old_key);
+        errno = err;
+        return -1;
+    }
+    OPENSSL_cleanse(old_key, sizeof old_key);
+    // The hint follows the password only once the new index is in place.
+    fs_config_set("core.prompt", hint);
+    return count;
+}
+
+char *fs_get_prompt() { return fs_config_get("core.prompt"); }
+
+char *fs_config_get(const char *key)
+{
+    if (!fs_ctx || !key)
+        return nullptr;
+    return config_lookup(vault_file(fs_ctx->config_name).c_str(), key);
+}

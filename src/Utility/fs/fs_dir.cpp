@@ -1,0 +1,300 @@
+// Names and folders: unlink, rename, new folder, remove folder, listings.
+#include "fs.h"
+
+#include "context.h"
+#include "dir_index.h"
+#include "fs_lookup.h"
+#include "object.h"
+#include "path.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <strings.h>
+
+struct fs_dirlist {
+    uint32_t count;
+    uint32_t cursor;
+    // count fs_dirent records follow
+};
+
+namespace {
+
+fs_dirent *records(fs_dirlist *list) { return reinterpret_cast<fs_dirent *>(list + 1); }
+
+std::string part_name(const std::string &name, uint64_t n)
+{
+    return n ? name + '?' + std::to_string(n) : name;
+}
+
+// nullptr: EINVAL; detached: EBADF.
+bool attached_with(const char *path)
+{
+    if (!path) {
+        errno = EINVAL;
+        return false;
+    }
+    if (!fs_ctx) {
+        errno = EBADF;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int fs_unlink(const char *path)
+{
+    if (!attached_with(path))
+        return -1;
+    strbuf folder, name;
+    fs_split_path(path, &folder, &name);
+    dir_index ix;
+    if (fs_lookup_folder(&ix, &folder) < 0)
+        return -1;
+    uint64_t size = 0;
+    int r = fs_lookup(&ix, name.buf, nullptr, &size);
+    if (r < 0)
+        return -1;
+    if (r != 1) {
+        errno = r == 2 ? EISDIR : EINVAL;
+        return -1;
+    }
+    std::string base(name.buf, name.len);
+    for (uint64_t n = size / FS_PART_SIZE + 1; n-- > 0;)
+        index_drop_file(&ix, part_name(base, n).c_str());
+    return index_close(&ix);
+}
+
+int fs_rename(const char *old_path, const char *new_path)
+{
+    if (!attached_with(old_path) || !attached_with(new_path))
+        return -1;
+    strbuf old_folder, old_name, new_folder, new_name;
+    fs_split_path(old_path, &old_folder, &old_name);
+    fs_split_path(new_path, &new_folder, &new_name);
+    if (old_name.len == 0 || new_name.len == 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    dir_index old_ix;
+    if (fs_lookup_folder(&old_ix, &old_folder) < 0)
+        return -1;
+    uint64_t size = 0;
+    int kind = fs_lookup(&old_ix, old_name.buf, nullptr, &size);
+    if (kind < 0)
+        return -1;
+
+    dir_index new_ix_own;
+    dir_index *new_ix = &old_ix;
+    if (old_folder.len != new_folder.len
+        || strncasecmp(old_folder.buf, new_folder.buf, old_folder.len) != 0) {
+        if (fs_lookup_folder(&new_ix_own, &new_folder) < 0)
+            return -1;
+        new_ix = &new_ix_own;
+    }
+    int hit = fs_lookup(new_ix, new_name.buf, nullptr, nullptr);
+    if (hit > 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (hit < 0 && errno != ENOENT)
+        return -1;
+    if (new_name.len > size_t(FS_MAX_DIRENT_NAME)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+
+    std::string from(old_name.buf, old_name.len), to(new_name.buf, new_name.len);
+    if (kind == 2) {
+        from.push_back('/');
+        to.push_back('/');
+        size = 0;
+    }
+    for (uint64_t n = size / FS_PART_SIZE + 1; n-- > 0;) {
+        std::string a = part_name(from, n), b = part_name(to, n);
+        int pos = index_find_name(&old_ix, a.data(), a.size());
+        if (pos < 0)
+            continue;
+        const index_entry *old_e = old_ix.entries[pos];
+        index_entry *e = index_new_entry(new_ix, b.size());
+        e->size = old_e->size;
+        e->mtime = old_e->mtime;
+        e->mode = old_e->mode;
+        memcpy(e->id, old_e->id, OBJECT_ID_SIZE);
+        memcpy(e->name, b.data(), b.size());
+        index_delete_at(&old_ix, pos);
+        index_put_entry(new_ix, e);
+    }
+    if (new_ix == &old_ix)
+        return index_close(&old_ix);
+    // The destination first: should the source then fail, the item is listed
+    // twice rather than nowhere.
+    if (index_close(new_ix) < 0)
+        return -1;
+    return index_close(&old_ix);
+}
+
+int fs_mkdir(const char *path)
+{
+    if (!attached_with(path))
+        return -1;
+    strbuf folder, name;
+    fs_split_path(path, &folder, &name);
+    dir_index ix;
+    if (fs_lookup_folder(&ix, &folder) < 0)
+        return -1;
+    if (name.len == 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    int hit = fs_lookup(&ix, name.buf, nullptr, nullptr);
+    if (hit > 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (hit < 0 && errno != ENOENT)
+        return -1;
+    if (name.len > size_t(FS_MAX_DIRENT_NAME)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::string vault_path;
+    if (folder.len) {
+        vault_path.assign(folder.buf, folder.len);
+        vault_path.push_back('/');
+    }
+    vault_path.append(name.buf, name.len);
+
+    index_entry *e = index_new_entry(&ix, name.len + 1);
+    memcpy(e->name, name.buf, name.len);
+    e->name[name.len] = '/';
+    e->mtime = uint64_t(time(nullptr));
+    if (object_hash_name_only(vault_path.c_str(), 0, "dirc", e->id) < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    strbuf object_path;
+    if (object_path_unique(&object_path, e->id) < 0)
+        return -1;
+
+    // The new folder's own empty index goes first, then the parent naming it.
+    dir_index child;
+    if (index_load_path(&child, vault_path.c_str(), object_path.buf) < 0)
+        return -1;
+    child.changed |= INDEX_CHANGED_ADDED;
+    if (index_close(&child) < 0)
+        return -1;
+    index_put_entry(&ix, e);
+    if (index_close(&ix) < 0) {
+        int err = errno;
+        path_remove_with_parents(object_path.buf);
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
+int fs_rmdir(const char *path)
+{
+    if (!attached_with(path))
+        return -1;
+    strbuf folder, name;
+    fs_split_path(path, &folder, &name);
+    // "a/" names the folder a, as "a" does.
+    if (name.len == 0 && folder.len)
+        fs_split_path(std::string(folder.buf, folder.len).c_str(), &folder, &name);
+    dir_index ix;
+    if (fs_lookup_folder(&ix, &folder) < 0)
+        return -1;
+    unsigned char id[OBJECT_ID_SIZE];
+    int r = fs_lookup(&ix, name.buf, id, nullptr);
+    if (r < 0)
+        return -1;
+    if (r != 2) {
+        errno = EINVAL;  // a file, or the top folder
+        return -1;
+    }
+    std::string key(name.buf, name.len);
+    key.push_back('/');
+    int pos = index_find_name(&ix, key.data(), key.size());
+    if (pos < 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    index_delete_at(&ix, pos);
+    // The parent stops naming the folder before its index goes.
+    if (index_close(&ix) < 0)
+        return -1;
+    strbuf object_path;
+    object_file_path(&object_path, id);
+    path_remove_with_parents(object_path.buf);
+    return 0;
+}
+
+fs_dirlist *fs_opendir(const char *path)
+{
+    if (!attached_with(path))
+        return nullptr;
+    strbuf walk;
+    fs_path_clean(&walk, path);
+    if (walk.len && walk.buf[walk.len - 1] != '/')
+        strbuf_append_char(&walk, '/');
+    dir_index ix;
+    int r = fs_lookup(&ix, walk.buf, nullptr, nullptr);
+    if (r < 0)
+        return nullptr;
+    if (r == 1) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    auto *list = static_cast<fs_dirlist *>(
+        calloc(1, sizeof(fs_dirlist) + size_t(ix.count) * sizeof(fs_dirent)));
+    if (!list) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    list->count = ix.count;
+    fs_dirent *out = records(list);
+    for (uint32_t i = 0; i < ix.count; ++i) {
+        const index_entry *e = ix.entries[i];
+        size_t len = e->name_len;
+        out[i].size = e->size;
+        out[i].mtime = e->mtime;
+        if (len && e->name[len - 1] == '/') {
+            out[i].type = FS_DT_DIR;
+            --len;
+        } else {
+            out[i].type = FS_DT_FILE;
+        }
+        // Names this store writes always fit; a longer one read from a
+        // foreign vault is cut rather than overrun.
+        if (len > size_t(FS_MAX_DIRENT_NAME))
+            len = FS_MAX_DIRENT_NAME;
+        memcpy(out[i].name, e->name, len);
+        out[i].name[len] = '\0';
+    }
+    return list;
+}
+
+fs_dirent *fs_readdir(fs_dirlist *list)
+{
+    if (list) {
+        fs_dirent *recs = records(list);
+        while (list->cursor < list->count) {
+            fs_dirent *d = &recs[list->cursor++];
+            if (!strchr(d->name, '?'))
+                return d;
+        }
+    }
+    errno = ENOENT;
+    return nullptr;
+}
+
+int fs_closedir(fs_dirlist *list)
+{
+    free(list);
+    return 0;
+}

@@ -1,0 +1,477 @@
+// File handles: open, write, read, close, and the cut into file parts.
+#include "fs.h"
+
+#include "byte_filter.h"
+#include "context.h"
+#include "dir_index.h"
+#include "durable.h"
+#include "fs_file.h"
+#include "fs_lookup.h"
+#include "handle_table.h"
+#include "object.h"
+#include "object_reader.h"
+#include "path.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Keeps errno across cleanup calls that may change it.
+struct errno_keeper {
+    int saved = errno;
+    ~errno_keeper() { errno = saved; }
+};
+
+std::string part_name(const char *name, size_t len, uint64_t n)
+{
+    std::string s(name, len);
+    if (n > 0) {
+        s.push_back('?');
+        s.append(std::to_string(n));
+    }
+    return s;
+}
+
+// Encrypts the whole 16-byte blocks waiting in the output buffer, in place,
+// writes them, and moves the 0 to 15 bytes left over to the front.
+int write_blocks(fs_handle_slot *s)
+{
+    size_t whole = s->out_len & ~size_t(15);
+    if (!whole)
+        return 0;
+    unsigned char *buf = s->out.get();
+    if (fs_cipher_run(&s->cipher, buf, buf, whole) < 0 || write_fully(s->fd, buf, whole) < 0)
+        return -1;
+    size_t rest = s->out_len - whole;
+    memmove(buf, buf + whole, rest);
+    s->out_len = rest;
+    return 0;
+}
+
+// Runs the compressor over len bytes (flush Z_NO_FLUSH) or to the end of the
+// stream (Z_FINISH), writing encrypted output as it appears.
+int deflate_into(fs_handle_slot *s, const unsigned char *in, size_t len, int flush)
+{
+    zlib_stream *z = &s->stream;
+    z->next_in = in;
+    z->avail_in = len;
+    for (;;) {
+        z->next_out = s->out.get() + s->out_len;
+        z->avail_out = FS_WRITE_BUFFER_SIZE - s->out_len;
+        int rc = zlib_stream_deflate(z, flush);
+        s->out_len = FS_WRITE_BUFFER_SIZE - z->avail_out;
+        if (write_blocks(s) < 0)
+            return -1;
+        if (flush == Z_FINISH) {
+            if (rc == Z_STREAM_END)
+                return 0;
+            if (rc == Z_OK)
+                continue;
+        } else if (rc == Z_OK || rc == Z_BUF_ERROR) {
+            if (z->avail_in == 0)
+                return 0;
+            if (rc == Z_OK)
+                continue;
+        }
+        errno = EIO;
+        return -1;
+    }
+}
+
+// Starts a part: its object file, compressor, cipher, and the header.
+int begin_part(fs_handle_slot *s, const char *object_path, uint64_t header_size)
+{
+    char header[OBJECT_HEADER_MAX];
+    int header_len = snprintf(header, sizeof header, "blob %llu",
+                              static_cast<unsigned long long>(header_size)) + 1;
+    int fd = object_file_create(object_path);
+    if (fd < 0)
+        return -1;
+    if (s->fd >= 0)
+        close(s->fd);
+    s->fd = fd;
+    s->object_path = object_path;
+    s->out_len = 0;
+    if (zlib_stream_deflate_begin(&s->stream, 1) != Z_OK) {
+        errno = ENOMEM;
+        return -1;
+    }
+    s->stream_active = true;
+    unsigned char iv[16];
+    if (fs_cipher_setup(object_path, &s->cipher, iv, FS_ENCRYPT) < 0)
+        return -1;
+    return deflate_into(s, reinterpret_cast<const unsigned char *>(header), size_t(header_len),
+                        Z_NO_FLUSH);
+}
+
+// Ends the part's stream: the last compressed bytes, padded with zeros to a
+// whole block, are encrypted and written; the file is flushed but stays open.
+int end_part(fs_handle_slot *s)
+{
+    if (!s->stream_active)
+        return 0;
+    int rc = deflate_into(s, nullptr, 0, Z_FINISH);
+    if (rc == 0 && s->out_len) {
+        memset(s->out.get() + s->out_len, 0, 16 - s->out_len);
+        s->out_len = 16;
+        rc = write_blocks(s);
+    }
+    if (rc == 0 && file_flush(s->fd) < 0)
+        rc = -1;
+    int err = errno;
+    int status = zlib_stream_deflate_end(&s->stream);
+    s->stream_active = false;
+    if (rc < 0) {
+        errno = err;
+        return -1;
+    }
+    return status;
+}
+
+// Moves a writing handle to part n: finishes the current part, finds or makes
+// the part's entry in the folder (loaded into ix on first use).
+int switch_write_part(fs_handle_slot *s, dir_index *ix, bool *ix_loaded, uint64_t n)
+{
+    if (end_part(s) < 0)
+        return -1;
+    strbuf folder, name;
+    fs_split_path(s->path.c_str(), &folder, &name);
+    if (!*ix_loaded) {
+        if (fs_lookup_folder(ix, &folder) < 0)
+            return -1;
+        *ix_loaded = true;
+    }
+    std::string part = part_name(name.buf, name.len, n);
+    strbuf hashed;
+    strbuf_appendf(&hashed, "%s/%s", ix->prefix ? ix->prefix : "", part.c_str());
+
+    index_entry *e = index_new_entry(ix, part.size());
+    memcpy(e->name, part.data(), part.size());
+    if (object_hash_name_only(hashed.buf, 0, "blob", e->id) < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    unsigned char found_id[OBJECT_ID_SIZE];
+    strbuf object_path;
+    int r = fs_lookup(ix, part.c_str(), found_id, nullptr);
+    if (r == 2) {
+        errno = EISDIR;
+        return -1;
+    }
+    if (r == 1) {
+        memcpy(e->id, found_id, OBJECT_ID_SIZE);
+        object_file_path(&object_path, e->id);
+    } else if (object_path_unique(&object_path, e->id) < 0) {
+        return -1;
+    }
+    if (begin_part(s, object_path.buf, 0) < 0)
+        return -1;
+    index_put_entry(ix, e);
+    s->part = n;
+    return 0;
+}
+
+int open_for_writing(dir_index *ix, const strbuf *folder, const strbuf *name, uint64_t size)
+{
+    if (name->len == 0) {
+        errno = EISDIR;
+        return -1;
+    }
+    if (name->len > size_t(FS_MAX_DIRENT_NAME)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::string vault_path;
+    if (folder->len) {
+        vault_path.assign(folder->buf, folder->len);
+        vault_path.push_back('/');
+    }
+    vault_path.append(name->buf, name->len);
+
+    index_entry *e = index_new_entry(ix, name->len);
+    memcpy(e->name, name->buf, name->len);
+    e->size = size;
+    e->mtime = uint64_t(time(nullptr));
+    const uint64_t header_size = size < FS_PART_SIZE ? size : FS_PART_SIZE;
+    if (object_hash_name_only(vault_path.c_str(), header_size, "blob", e->id) < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+
+    // An existing file is replaced: its id is reused and its parts dropped.
+    unsigned char old_id[OBJECT_ID_SIZE];
+    uint64_t old_size = 0;
+    int r = fs_lookup(ix, name->buf, old_id, &old_size);
+    if (r == 2) {
+        errno = EISDIR;
+        return -1;
+    }
+    if (r < 0 && errno != ENOENT)
+        return -1;
+    if (r == 1) {
+        memcpy(e->id, old_id, OBJECT_ID_SIZE);
+        for (uint64_t n = old_size / FS_PART_SIZE + 1; n-- > 0;)
+            index_drop_file(ix, part_name(name->buf, name->len, n).c_str());
+    }
+    strbuf object_path;
+    if (object_path_unique(&object_path, e->id) < 0)
+        return -1;
+
+    fs_handle h = handle_alloc();
+    if (h < 0)
+        return -1;
+    fs_handle_slot *s = handle_slot(h);
+    std::unique_lock<std::mutex> held(s->mutex, std::adopt_lock);
+    s->mode = FS_OPEN_WRITE;
+    s->path = vault_path;
+    s->declared_size = size;
+    s->position = 0;
+    s->part = 0;
+    s->out.reset(new (std::nothrow) unsigned char[FS_WRITE_BUFFER_SIZE]);
+    if (!s->out) {
+        s->release();
+        errno = ENOMEM;
+        return -1;
+    }
+    if (begin_part(s, object_path.buf, header_size) < 0) {
+        errno_keeper keep;
+        bool created = s->fd >= 0;
+        s->release();
+        if (created)
+            path_remove_with_parents(object_path.buf);
+        return -1;
+    }
+    index_put_entry(ix, e);
+    if (index_close(ix) < 0) {
+        errno_keeper keep;
+        s->release();
+        path_remove_with_parents(object_path.buf);
+        return -1;
+    }
+    return h;
+}
+
+int open_for_reading(dir_index *ix, const strbuf *folder, const strbuf *name)
+{
+    unsigned char id[OBJECT_ID_SIZE];
+    uint64_t size = 0;
+    int r = fs_lookup(ix, name->buf, id, &size);
+    if (r < 0)
+        return -1;
+    if (r != 1) {
+        errno = EISDIR;
+        return -1;
+    }
+    fs_handle h = handle_alloc();
+    if (h < 0)
+        return -1;
+    fs_handle_slot *s = handle_slot(h);
+    std::unique_lock<std::mutex> held(s->mutex, std::adopt_lock);
+    int type = 0;
+    s->reader = object_reader_open(id, &type, nullptr, byte_filter_for_path(name->buf));
+    if (!s->reader || type != OBJ_BLOB) {
+        s->release();
+        errno = ENOENT;
+        return -1;
+    }
+    s->mode = FS_OPEN_READ;
+    if (folder->len) {
+        s->path.assign(folder->buf, folder->len);
+        s->path.push_back('/');
+    }
+    s->path.append(name->buf, name->len);
+    s->declared_size = size;
+    s->position = 0;
+    s->part = 0;
+    return h;
+}
+
+// The slot of a handle in use (and open in mode, unless mode is -1), locked;
+// nullptr with EBADF otherwise.
+fs_handle_slot *lock_slot(fs_handle h, std::unique_lock<std::mutex> *lock, int mode)
+{
+    fs_handle_slot *s = handle_slot(h);
+    if (!s) {
+        errno = EBADF;
+        return nullptr;
+    }
+    *lock = std::unique_lock<std::mutex>(s->mutex);
+    if (!s->in_use || (mode >= 0 && s->mode != mode)) {
+        lock->unlock();
+        errno = EBADF;
+        return nullptr;
+    }
+    return s;
+}
+
+} // namespace
+
+int fs_file_finish(fs_handle_slot *s)
+{
+    int rc = end_part(s);
+    if (s->fd >= 0) {
+        errno_keeper keep;
+        close(s->fd);
+        s->fd = -1;
+    }
+    return rc;
+}
+
+fs_handle fs_open(const char *path, int mode, uint64_t size)
+{
+    if (!path) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (!fs_ctx) {
+        errno = EBADF;
+        return -1;
+    }
+    strbuf folder, name;
+    fs_split_path(path, &folder, &name);
+    dir_index ix;
+    if (fs_lookup_folder(&ix, &folder) < 0)
+        return -1;
+    if (mode != FS_OPEN_READ && mode != FS_OPEN_WRITE) {
+        errno = EBADF;
+        return -1;
+    }
+    if (mode == FS_OPEN_READ)
+        return open_for_reading(&ix, &folder, &name);
+
+    int h = open_for_writing(&ix, &folder, &name, size);
+    if (h < 0 && ix.path) {
+        // Parts already dropped stay dropped: write the index back.
+        errno_keeper keep;
+        index_close(&ix);
+    }
+    return h;
+}
+
+int fs_write(fs_handle handle, const void *bytes, int length)
+{
+    std::unique_lock<std::mutex> lock;
+    fs_handle_slot *s = lock_slot(handle, &lock, FS_OPEN_WRITE);
+    if (!s)
+        return -1;
+    if (length < 0 || (length > 0 && !bytes)) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (length == 0)
+        return 0;
+
+    dir_index ix;
+    bool ix_loaded = false;
+    const unsigned char *p = static_cast<const unsigned char *>(bytes);
+    size_t left = size_t(length);
+    int rc = 0;
+    while (left) {
+        const uint64_t n = s->position / FS_PART_SIZE;
+        if (n != s->part && switch_write_part(s, &ix, &ix_loaded, n) < 0) {
+            rc = -1;
+            break;
+        }
+        uint64_t room = FS_PART_SIZE - s->position % FS_PART_SIZE;
+        size_t pass = room < left ? size_t(room) : left;
+        if (deflate_into(s, p, pass, Z_NO_FLUSH) < 0) {
+            rc = -1;
+            break;
+        }
+        s->position += pass;
+        p += pass;
+        left -= pass;
+    }
+    if (ix_loaded) {
+        // New part entries are kept even when a later step failed.
+        int err = errno;
+        if (index_close(&ix) < 0 && rc == 0)
+            return -1;
+        if (rc < 0)
+            errno = err;
+    }
+    return rc < 0 ? -1 : length;
+}
+
+int fs_read(fs_handle handle, void *buffer, int length)
+{
+    std::unique_lock<std::mutex> lock;
+    fs_handle_slot *s = lock_slot(handle, &lock, FS_OPEN_READ);
+    if (!s)
+        return -1;
+    if (length < 0 || (length > 0 && !buffer)) {
+        errno = EINVAL;
+        return -1;
+    }
+    unsigned char *out = static_cast<unsigned char *>(buffer);
+    dir_index ix;
+    bool ix_loaded = false;
+    int count = 0;
+    while (count < length) {
+        const uint64_t n = s->position / FS_PART_SIZE;
+        if (n != s->part || !s->reader) {
+            if (s->reader) {
+                object_reader_close(s->reader);
+                s->reader = nullptr;
+            }
+            strbuf folder, name;
+            fs_split_path(s->path.c_str(), &folder, &name);
+            if (!ix_loaded) {
+                if (fs_lookup_folder(&ix, &folder) < 0)
+                    return -1;
+                ix_loaded = true;
+            }
+            unsigned char id[OBJECT_ID_SIZE];
+            int r = fs_lookup(&ix, part_name(name.buf, name.len, n).c_str(), id, nullptr);
+            if (r < 0 && errno == ENOENT)
+                return count;  // the file ends here
+            if (r < 0)
+                return -1;
+            if (r == 2) {
+                errno = EISDIR;
+                return -1;
+            }
+            int type = 0;
+            s->reader = object_reader_open(id, &type, nullptr, byte_filter_for_path(s->path.c_str()));
+            if (!s->reader || type != OBJ_BLOB) {
+                if (s->reader) {
+                    object_reader_close(s->reader);
+                    s->reader = nullptr;
+                }
+                errno = ENOENT;
+                return -1;
+            }
+            s->part = n;
+        }
+        uint64_t room = FS_PART_SIZE - s->position % FS_PART_SIZE;
+        size_t want = size_t(length - count);
+        if (room < want)
+            want = size_t(room);
+        ssize_t got = object_reader_read(s->reader, out + count, want);
+        if (got < 0) {
+            errno = EIO;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        s->position += uint64_t(got);
+        count += int(got);
+    }
+    return count;
+}
+
+int fs_close(fs_handle handle)
+{
+    std::unique_lock<std::mutex> lock;
+    fs_handle_slot *s = lock_slot(handle, &lock, -1);
+    if (!s)
+        return -1;
+    int rc = s->mode == FS_OPEN_WRITE ? fs_file_finish(s) : 0;
+    errno_keeper keep;
+    s->release();
+    return rc;
+}

@@ -1,0 +1,110 @@
+#include "fs_lookup.h"
+
+#include "dir_index.h"
+#include "object.h"
+#include "path.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+} // namespace
+
+int fs_lookup(dir_index *ix, const char *path, unsigned char *id, uint64_t *size)
+{
+    if (!ix->path && index_load_root(ix) < 0)
+        return -1;
+
+    std::string key;
+    std::string prefix = ix->prefix ? ix->prefix : "";
+    int result = 0;
+    const char *p = path ? path : "";
+    while (*p) {
+        while (is_separator(*p))
+            ++p;
+        if (!*p)
+            break;
+        const char *begin = p;
+        while (*p && !is_separator(*p))
+            ++p;
+        const size_t len = size_t(p - begin);
+        const bool more = *p != '\0';
+
+        key.assign(begin, len);
+        if (more)
+            key.push_back('/');
+        int pos = index_find_name(ix, key.data(), key.size());
+        if (pos < 0)
+            pos = -pos - 1;
+        const index_entry *found = nullptr;
+        for (uint32_t i = uint32_t(pos); i < ix->count; ++i) {
+            int m = index_entry_match(ix->entries[i], begin, len);
+            if (m < 0)
+                break;
+            if (m > 0) {
+                found = ix->entries[i];
+                result = m;
+                break;
+            }
+        }
+        if (!found || (more && result != 2)) {
+            errno = ENOENT;
+            return -1;
+        }
+        if (id)
+            memcpy(id, found->id, OBJECT_ID_SIZE);
+        if (size)
+            *size = found->size;
+        if (!more)
+            break;
+
+        // Descend: the folder's own index replaces the current one.
+        if (!prefix.empty())
+            prefix.push_back('/');
+        prefix.append(begin, len);
+        unsigned char folder_id[OBJECT_ID_SIZE];
+        memcpy(folder_id, found->id, OBJECT_ID_SIZE);
+        if (index_close(ix) < 0)
+            return -1;
+        strbuf object_path;
+        object_file_path(&object_path, folder_id);
+        if (index_load_path(ix, prefix.c_str(), object_path.buf) < 0)
+            return -1;
+    }
+    return result;
+}
+
+void fs_split_path(const char *path, strbuf *folder, strbuf *name)
+{
+    strbuf clean;
+    fs_path_clean(&clean, path ? path : "");
+    const char *slash = static_cast<const char *>(memrchr(clean.buf, '/', clean.len));
+    strbuf_reset(folder);
+    strbuf_reset(name);
+    if (slash) {
+        strbuf_append(folder, clean.buf, size_t(slash - clean.buf));
+        strbuf_append(name, slash + 1, clean.len - size_t(slash - clean.buf) - 1);
+    } else {
+        strbuf_append(name, clean.buf, clean.len);
+    }
+}
+
+int fs_lookup_folder(dir_index *ix, const strbuf *folder)
+{
+    if (folder->len == 0)
+        return fs_lookup(ix, "", nullptr, nullptr) < 0 ? -1 : 0;
+    std::string walk(folder->buf, folder->len);
+    walk.push_back('/');
+    int r = fs_lookup(ix, walk.c_str(), nullptr, nullptr);
+    if (r < 0)
+        return -1;
+    if (r != 0 && r != 2) {
+        errno = ENOENT;
+        return -1;
+    }
+    return 0;
+}

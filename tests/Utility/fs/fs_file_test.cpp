@@ -1,0 +1,270 @@
+// File handles: round trips, file parts, overwrite, the handle limit, threads,
+// a full device.
+#include "vault_fixture.h"
+
+#include <sys/mount.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+class FileTest : public VaultTest {};
+
+TEST_F(FileTest, RoundTrips)
+{
+    struct { const char *path; size_t size; size_t chunk; } cases[] = {
+        {"empty", 0, 1},
+        {"few", 5, 1},
+        {"odd chunks", 3000001, 65537},
+        {"several MiB", 7u << 20, 2u << 20},
+    };
+    for (auto &c : cases) {
+        auto data = random_bytes(c.size, unsigned(c.size));
+        ASSERT_TRUE(put(c.path, data, c.chunk)) << c.path << " errno " << errno;
+        EXPECT_EQ(get(c.path), data) << c.path;
+    }
+    auto l = list("");
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[3], (listed{FS_DT_FILE, 7u << 20, "several MiB"}));
+}
+
+TEST_F(FileTest, DeclaredSizeIsListed)
+{
+    int h = fs_open("d", FS_OPEN_WRITE, 12345);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(fs_write(h, "abc", 3), 3);
+    ASSERT_EQ(fs_close(h), 0);
+    EXPECT_EQ(list(""), (std::vector<listed>{{FS_DT_FILE, 12345, "d"}}));
+    EXPECT_EQ(get("d"), (std::vector<unsigned char>{'a', 'b', 'c'}));
+}
+
+// Large files use highly compressible data so the test stays quick.
+std::vector<unsigned char> pattern(uint64_t n)
+{
+    std::vector<unsigned char> v(n);
+    for (uint64_t i = 0; i < n; ++i)
+        v[i] = static_cast<unsigned char>(i % 4096 == 0 ? i >> 12 : i >> 20);
+    return v;
+}
+
+TEST_F(FileTest, FileParts)
+{
+    auto one = pattern(FS_PART_SIZE);
+    ASSERT_TRUE(put("one", one));
+    EXPECT_EQ(fs_login("secret"), 1);  // no part 1
+    EXPECT_EQ(objects().size(), 1u);
+    EXPECT_TRUE(get("one") == one);
+
+    auto more = pattern(FS_PART_SIZE + 1);
+    ASSERT_TRUE(put("more", more));
+    EXPECT_EQ(fs_login("secret"), 3);  // one, more, more?1
+    EXPECT_EQ(objects().size(), 3u);
+    EXPECT_TRUE(get("more") == more);
+    EXPECT_EQ(list(""), (std::vector<listed>{{FS_DT_FILE, FS_PART_SIZE + 1, "more"},
+                                             {FS_DT_FILE, FS_PART_SIZE, "one"}}));
+
+    // Rename carries every part; unlink drops them, passing over a missing one.
+    ASSERT_EQ(fs_mkdir("dir"), 0);
+    ASSERT_EQ(fs_rename("more", "dir/moved"), 0);
+    EXPECT_EQ(fs_login("secret"), 2);  // one, dir
+    EXPECT_TRUE(get("dir/moved") == more);
+    ASSERT_EQ(fs_unlink("dir/moved"), 0);
+    ASSERT_EQ(fs_unlink("one"), 0);
+    EXPECT_EQ(objects().size(), 1u);  // the folder's own index
+}
+
+TEST_F(FileTest, OverwriteReusesIdAndDropsParts)
+{
+    auto big = pattern(FS_PART_SIZE + 4096);
+    ASSERT_TRUE(put("f", big));
+    auto before = objects();
+    ASSERT_EQ(before.size(), 2u);
+    // The part-0 object is the one named after the file; keep the set to compare.
+    auto small = random_bytes(10);
+    int h = fs_open("F", FS_OPEN_WRITE, small.size());
+    ASSERT_GE(h, 0);
+    auto during = objects();
+    ASSERT_EQ(fs_write(h, small.data(), 10), 10);
+    ASSERT_EQ(fs_close(h), 0);
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_TRUE(during[0] == before[0] || during[0] == before[1]);
+    EXPECT_EQ(objects(), during);
+    EXPECT_EQ(fs_login("secret"), 1);
+    EXPECT_EQ(get("f"), small);
+}
+
+TEST_F(FileTest, OpenErrors)
+{
+    ASSERT_EQ(fs_mkdir("dir"), 0);
+    ASSERT_TRUE(put("file", {'x'}));
+    std::string longest(FS_MAX_DIRENT_NAME, 'n'), too_long(FS_MAX_DIRENT_NAME + 1, 'n');
+    struct { const char *path; int mode; int err; } cases[] = {
+        {nullptr, FS_OPEN_READ, EINVAL},
+        {"file", 2, EBADF},
+        {"missing", FS_OPEN_READ, ENOENT},
+        {"nodir/file", FS_OPEN_WRITE, ENOENT},
+        {"file/inner", FS_OPEN_WRITE, ENOENT},  // a file where a folder is needed
+        {"dir", FS_OPEN_READ, EISDIR},
+        {"DIR", FS_OPEN_WRITE, EISDIR},
+        {"dir/", FS_OPEN_WRITE, EISDIR},
+        {too_long.c_str(), FS_OPEN_WRITE, ENAMETOOLONG},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(fails([&] { return fs_open(c.path, c.mode, 1); }), c.err) << (c.path ? c.path : "null");
+    ASSERT_TRUE(put(longest.c_str(), {'y'}));
+    EXPECT_EQ(list("").size(), 3u);
+
+    int r = fs_open("file", FS_OPEN_READ);
+    int w = fs_open("w", FS_OPEN_WRITE, 1);
+    char b;
+    EXPECT_EQ(fails([&] { return fs_write(r, "x", 1); }), EBADF);
+    EXPECT_EQ(fails([&] { return fs_read(w, &b, 1); }), EBADF);
+    EXPECT_EQ(fails([&] { return fs_read(-1, &b, 1); }), EBADF);
+    EXPECT_EQ(fails([&] { return fs_read(FS_MAX_HANDLES, &b, 1); }), EBADF);
+    EXPECT_EQ(fs_read(r, &b, 0), 0);
+    EXPECT_EQ(fs_close(r), 0);
+    EXPECT_EQ(fs_close(w), 0);
+    EXPECT_EQ(fails([&] { return fs_close(w); }), EBADF);
+}
+
+TEST_F(FileTest, DamagedObjectFailsTheRead)
+{
+    auto data = random_bytes(200000);
+    ASSERT_TRUE(put("f", data));
+    auto objs = objects();
+    ASSERT_EQ(objs.size(), 1u);
+    auto path = vault() / objs[0];
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 16);
+    int h = fs_open("f", FS_OPEN_READ);
+    ASSERT_GE(h, 0);
+    std::vector<unsigned char> buf(data.size() + 1);
+    EXPECT_EQ(fails([&] { return fs_read(h, buf.data(), int(buf.size())); }), EIO);
+    EXPECT_EQ(fails([&] { return fs_read(h, buf.data(), 1); }), EIO);  // and stays failed
+    EXPECT_EQ(fs_close(h), 0);
+
+    std::filesystem::resize_file(path, 0);
+    EXPECT_EQ(fails([] { return fs_open("f", FS_OPEN_READ); }), ENOENT);
+}
+
+TEST_F(FileTest, HandleLimit)
+{
+    ASSERT_TRUE(put("f", {'x'}));
+    std::vector<int> handles;
+    for (int i = 0; i < FS_MAX_HANDLES; ++i) {
+        int h = fs_open("f", FS_OPEN_READ);
+        ASSERT_EQ(h, i);
+        handles.push_back(h);
+    }
+    EXPECT_EQ(fails([] { return fs_open("f", FS_OPEN_READ); }), EMFILE);
+    EXPECT_EQ(fails([] { return fs_open("g", FS_OPEN_WRITE, 1); }), EMFILE);
+    ASSERT_EQ(fs_close(handles[1000]), 0);
+    EXPECT_EQ(fs_open("f", FS_OPEN_READ), 1000);
+    for (int h : handles)
+        EXPECT_EQ(fs_close(h), 0);
+}
+
+// Handles are taken, used and given back from several threads at once. Calls
+// that change a folder stay on one thread, as the store's callers keep them.
+TEST_F(FileTest, HandlesAcrossThreads)
+{
+    constexpr int threads = 8, files = 6;
+    std::vector<std::vector<unsigned char>> data;
+    for (int i = 0; i < threads * files; ++i)
+        data.push_back(random_bytes(50000 + size_t(i) * 3001, unsigned(i)));
+    std::vector<int> writers;
+    for (int i = 0; i < threads * files; ++i) {
+        std::string name = "w" + std::to_string(i);
+        writers.push_back(fs_open(name.c_str(), FS_OPEN_WRITE, data[size_t(i)].size()));
+        ASSERT_GE(writers.back(), 0);
+    }
+    ASSERT_TRUE(put("shared", data[0]));
+
+    std::atomic<int> bad{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            for (int f = 0; f < files; ++f) {
+                int i = t * files + f;
+                const auto &d = data[size_t(i)];
+                for (size_t off = 0; off < d.size(); off += 7777) {
+                    int n = int(std::min<size_t>(7777, d.size() - off));
+                    if (fs_write(writers[size_t(i)], d.data() + off, n) != n)
+                        ++bad;
+                }
+                if (fs_close(writers[size_t(i)]) != 0)
+                    ++bad;
+                // Readers of one file, opened and closed concurrently.
+                int h = fs_open("shared", FS_OPEN_READ);
+                if (h < 0) {
+                    ++bad;
+                    continue;
+                }
+                std::vector<unsigned char> got(data[0].size() + 1);
+                int n = fs_read(h, got.data(), int(got.size()));
+                if (n != int(data[0].size()) || memcmp(got.data(), data[0].data(), size_t(n)) != 0)
+                    ++bad;
+                if (fs_close(h) != 0)
+                    ++bad;
+            }
+        });
+    for (auto &th : pool)
+        th.join();
+    EXPECT_EQ(bad.load(), 0);
+    for (int i = 0; i < threads * files; ++i)
+        EXPECT_EQ(get(("w" + std::to_string(i)).c_str()), data[size_t(i)]) << i;
+}
+
+// A small tmpfs as the drive: a call that runs out of room fails with -1 and
+// leaves every index readable and every earlier file intact.
+TEST_F(FileTest, FullDevice)
+{
+    std::filesystem::path small = drive / "small";
+    std::filesystem::create_directory(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+    struct unmount_at_end {
+        std::string p;
+        ~unmount_at_end() { umount2(p.c_str(), MNT_DETACH); }
+    } guard{small.string()};
+
+    ASSERT_EQ(fs_umount(), 0);
+    ASSERT_EQ(fs_mount(small.c_str()), ENOENT);
+    ASSERT_EQ(fs_mkfs("pw", nullptr), 0);
+    ASSERT_EQ(fs_mkdir("d"), 0);
+    auto first = random_bytes(100000, 3);
+    ASSERT_TRUE(put("d/first", first));
+
+    // Fill the drive: incompressible data until a call fails.
+    int failed_errno = 0;
+    for (int i = 0; i < 100 && !failed_errno; ++i) {
+        std::string name = "d/fill" + std::to_string(i);
+        auto fill = random_bytes(300000, unsigned(100 + i));
+        int h = fs_open(name.c_str(), FS_OPEN_WRITE, fill.size());
+        if (h < 0) {
+            failed_errno = errno;
+            break;
+        }
+        if (fs_write(h, fill.data(), int(fill.size())) < 0)
+            failed_errno = errno;
+        if (fs_close(h) < 0 && !failed_errno)
+            failed_errno = errno;
+    }
+    EXPECT_EQ(failed_errno, ENOSPC);
+    // Folder calls on a full drive fail the same way.
+    for (int i = 0; i < 50; ++i)
+        if (fs_mkdir(("d/m" + std::to_string(i) + std::string(700, 'x')).c_str()) < 0) {
+            EXPECT_EQ(errno, ENOSPC);
+            break;
+        }
+
+    ASSERT_EQ(fs_umount(), 0);
+    ASSERT_EQ(fs_mount(small.c_str()), 0);
+    ASSERT_EQ(fs_login("pw"), 1);
+    auto entries = list("d");
+    EXPECT_GE(entries.size(), 1u);
+    EXPECT_EQ(get("d/first"), first);
+}
+
+} // namespace

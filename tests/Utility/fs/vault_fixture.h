@@ -1,0 +1,121 @@
+// A fresh drive folder with a vault made on it, attached for each test.
+#pragma once
+
+#include "fs.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+class VaultTest : public ::testing::Test {
+protected:
+    std::filesystem::path drive;
+
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/qvstore-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        drive = tmpl;
+        ASSERT_EQ(fs_mount(drive.c_str()), ENOENT);
+        ASSERT_EQ(fs_mkfs("secret", "hint"), 0);
+    }
+
+    void TearDown() override
+    {
+        fs_umount();
+        std::error_code ec;
+        std::filesystem::remove_all(drive, ec);
+    }
+
+    std::filesystem::path vault() const { return drive / ".Quorvault"; }
+
+    // Object files on the drive (every file in a two-hex-digit folder).
+    std::vector<std::string> objects() const
+    {
+        std::vector<std::string> out;
+        for (auto &dir : std::filesystem::directory_iterator(vault()))
+            if (dir.is_directory() && dir.path().filename().string().size() == 2)
+                for (auto &f : std::filesystem::directory_iterator(dir))
+                    out.push_back(dir.path().filename().string() + "/" + f.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    static std::vector<unsigned char> random_bytes(size_t n, unsigned seed = 1)
+    {
+        std::vector<unsigned char> v(n);
+        std::mt19937 gen(seed);
+        for (auto &b : v)
+            b = static_cast<unsigned char>(gen());
+        return v;
+    }
+
+    // Writes data as one file (declared size = data size) in chunks.
+    static bool put(const char *path, const std::vector<unsigned char> &data,
+                    size_t chunk = 2u << 20)
+    {
+        int h = fs_open(path, FS_OPEN_WRITE, data.size());
+        if (h < 0)
+            return false;
+        for (size_t off = 0; off < data.size(); off += chunk) {
+            int n = int(std::min(chunk, data.size() - off));
+            if (fs_write(h, data.data() + off, n) != n)
+                return false;
+        }
+        return fs_close(h) == 0;
+    }
+
+    // Reads a whole file, or fails the test.
+    static std::vector<unsigned char> get(const char *path)
+    {
+        std::vector<unsigned char> out;
+        int h = fs_open(path, FS_OPEN_READ);
+        EXPECT_GE(h, 0) << path << " errno " << errno;
+        if (h < 0)
+            return out;
+        std::vector<unsigned char> buf(1u << 20);
+        for (;;) {
+            int n = fs_read(h, buf.data(), int(buf.size()));
+            EXPECT_GE(n, 0) << path << " errno " << errno;
+            if (n <= 0)
+                break;
+            out.insert(out.end(), buf.begin(), buf.begin() + n);
+        }
+        EXPECT_EQ(fs_close(h), 0);
+        return out;
+    }
+
+    struct listed {
+        int type;
+        uint64_t size;
+        std::string name;
+        bool operator==(const listed &) const = default;
+    };
+
+    static std::vector<listed> list(const char *path)
+    {
+        std::vector<listed> out;
+        fs_dirlist *l = fs_opendir(path);
+        EXPECT_NE(l, nullptr) << path << " errno " << errno;
+        if (!l)
+            return out;
+        while (fs_dirent *d = fs_readdir(l))
+            out.push_back({d->type, d->size, d->name});
+        fs_closedir(l);
+        return out;
+    }
+
+    // errno of a call that must fail with -1.
+    template <typename Fn> static int fails(Fn fn)
+    {
+        errno = 0;
+        auto r = fn();
+        return r == -1 ? errno : -1000;
+    }
+};
