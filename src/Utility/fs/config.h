@@ -18,8 +18,10 @@ enum config_event {
 
 // (full name, value or NULL for a key without value, data); < 0 ends the parse.
 typedef int (*config_fn)(const char *name, const char *value, void *data);
-// (element type, start offset, end offset, data) for each element of the file.
-typedef int (*config_event_fn)(config_event type, size_t begin, size_t end, void *data);
+// (element type, start offset, end offset, name, data) for each element of
+// the file; name is the element's full name ("section." for a header, the
+// entry's full name for an entry). < 0 ends the parse.
+typedef int (*config_event_fn)(config_event type, size_t begin, size_t end, const char *name, void *data);
 
 // Parses an open stream. 0 (a syntax error just ends the parse quietly).
 int config_parse_stream(FILE *f, config_fn fn, config_event_fn event_fn, void *data);

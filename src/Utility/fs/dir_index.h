@@ -55,6 +55,10 @@ int index_load_path(dir_index *ix, const char *prefix, const char *path);
 int index_close(dir_index *ix);
 // Frees and clears ix without writing.
 void index_reset(dir_index *ix);
+// Resets ix and sets its prefix and file path without reading anything (a
+// new folder's index, marked changed by the caller so its close writes it).
+// 0, or -1 (ENOMEM).
+int index_prepare(dir_index *ix, const char *prefix, const char *path);
 
 // Position of the equal entry, or -(insert position) - 1.
 int index_find_name(const dir_index *ix, const char *name, size_t len);

@@ -16,5 +16,6 @@ int sync_parent_folder(const char *path);
 
 // Flushes fd, closes it, renames tmp_path onto path and syncs the folder.
 // On failure tmp_path is removed, path is left as it was, errno kept, -1.
+// Once the rename is done the result is 0 (the folder sync is best effort).
 // fd is closed in every case.
 int commit_file(int fd, const char *tmp_path, const char *path);

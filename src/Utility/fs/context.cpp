@@ -1,0 +1,4 @@
+#include "context.h"
+
+fs_context fs_context_instance;
+fs_context *fs_ctx = nullptr;

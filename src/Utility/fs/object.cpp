@@ -1,0 +1,154 @@
+#include "object.h"
+
+#include "context.h"
+#include "path.h"
+#include "sha1.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char *const type_names[] = {nullptr, "blob", "dirc"};
+
+} // namespace
+
+const char *object_type_to_text(int type)
+{
+    return type == OBJ_BLOB || type == OBJ_DIRC ? type_names[type] : nullptr;
+}
+
+int object_type_from_text(const char *text, long len)
+{
+    size_t n = len < 0 ? strlen(text) : static_cast<size_t>(len);
+    for (int t = OBJ_BLOB; t <= OBJ_DIRC; t++)
+        if (strlen(type_names[t]) == n && memcmp(type_names[t], text, n) == 0)
+            return t;
+    return -1;
+}
+
+void hex_encode(char *out, const unsigned char *bytes, size_t len)
+{
+    static const char digits[] = "0123456789abcdef";
+    for (size_t i = 0; i < len; i++) {
+        out[2 * i] = digits[bytes[i] >> 4];
+        out[2 * i + 1] = digits[bytes[i] & 15];
+    }
+}
+
+int object_hash_name(const char *path, uint64_t size, const char *type,
+                     unsigned char *id, char *hdr, int *hdrlen)
+{
+    int n = snprintf(hdr, static_cast<size_t>(*hdrlen), "%s %llu", type,
+                     static_cast<unsigned long long>(size));
+    if (n < 0 || n + 1 > *hdrlen) {
+        errno = EINVAL;
+        return -1;
+    }
+    *hdrlen = n + 1;
+
+    hash_ctx ctx;
+    if (sha1_init(&ctx) < 0)
+        return -1;
+    sha1_update(&ctx, hdr, static_cast<size_t>(n) + 1);
+    char lower[256];
+    size_t len = strlen(path);
+    for (size_t done = 0; done < len;) {
+        size_t step = len - done < sizeof lower ? len - done : sizeof lower;
+        for (size_t i = 0; i < step; i++) {
+            char c = path[done + i];
+            lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+        }
+        sha1_update(&ctx, lower, step);
+        done += step;
+    }
+    sha1_final(&ctx, id);
+    return *hdrlen;
+}
+
+int object_hash_name_only(const char *path, uint64_t size, const char *type, unsigned char *id)
+{
+    char hdr[OBJECT_HEADER_MAX];
+    int hdrlen = sizeof hdr;
+    return object_hash_name(path, size, type, id, hdr, &hdrlen);
+}
+
+void object_file_path(strbuf *sb, const unsigned char *id)
+{
+    char hex[2 * OBJECT_ID_SIZE];
+    hex_encode(hex, id, OBJECT_ID_SIZE);
+    if (fs_ctx && fs_ctx->vault_path)
+        strbuf_append_str(sb, fs_ctx->vault_path);
+    strbuf_append_char(sb, '/');
+    strbuf_append(sb, hex, 2);
+    strbuf_append_char(sb, '/');
+    strbuf_append(sb, hex + 2, sizeof hex - 2);
+}
+
+int object_path_unique(strbuf *out, unsigned char *id)
+{
+    for (;;) {
+        strbuf_reset(out);
+        object_file_path(out, id);
+        struct stat st;
+        if (lstat(out->buf, &st) < 0)
+            return errno == ENOENT ? 0 : -1;
+        uint32_t n = static_cast<uint32_t>(id[16]) | static_cast<uint32_t>(id[17]) << 8
+                   | static_cast<uint32_t>(id[18]) << 16 | static_cast<uint32_t>(id[19]) << 24;
+        n++;
+        id[16] = static_cast<unsigned char>(n);
+        id[17] = static_cast<unsigned char>(n >> 8);
+        id[18] = static_cast<unsigned char>(n >> 16);
+        id[19] = static_cast<unsigned char>(n >> 24);
+    }
+}
+
+int object_file_create(const char *path)
+{
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    const char *slash = strrchr(path, '/');
+    if (!slash || slash == path)
+        return -1;
+    std::string folder(path, static_cast<size_t>(slash - path));
+    if (mkdir_tolerant(folder.c_str()) < 0)
+        return -1;
+    return open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+void *object_file_map(const unsigned char *id, size_t *len)
+{
+    strbuf path;
+    object_file_path(&path, id);
+    int fd = open(path.buf, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    void *map = nullptr;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map == MAP_FAILED)
+            map = nullptr;
+        else
+            *len = static_cast<size_t>(st.st_size);
+    } else if (fstat(fd, &st) == 0) {
+        errno = ENOENT;
+    }
+    int saved = errno;
+    close(fd);
+    errno = saved;
+    return map;
+}
+
+void object_file_unmap(void *map, size_t len)
+{
+    if (map)
+        munmap(map, len);
+}

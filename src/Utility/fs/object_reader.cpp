@@ -1,0 +1,296 @@
+#include "object_reader.h"
+
+#include "cipher.h"
+#include "object.h"
+#include "zlib_stream.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Bytes decrypted at a time just ahead of the inflater.
+constexpr size_t DECRYPT_STEP = 4096;
+constexpr size_t FILTER_BUFFER = 16384;
+
+enum reader_state { READING = 1, DONE = 2, FAILED = 3 };
+
+struct plain_reader {
+    object_reader base;
+    const unsigned char *map = nullptr;
+    size_t map_len = 0;
+    size_t decrypted = 0;          // offset in the file decrypted so far
+    unsigned char *buf = nullptr;  // DECRYPT_STEP decrypted bytes
+    fs_cipher cipher;
+    zlib_stream zs;
+    bool inflating = false;
+    bool ended = false;            // inflate reported the stream's end
+    char hdr[OBJECT_HEADER_MAX];
+    size_t hdr_len = 0;            // bytes inflated into hdr
+    size_t hdr_pos = 0;            // just after the header's NUL
+    int type = -1;
+    uint64_t size = 0;
+    int state = READING;
+};
+
+struct filtered_reader {
+    object_reader base;
+    object_reader *inner = nullptr;
+    byte_filter *filter = nullptr;
+    unsigned char in[FILTER_BUFFER];
+    size_t in_fill = 0, in_pos = 0;
+    unsigned char out[FILTER_BUFFER];
+    size_t out_fill = 0, out_pos = 0;
+    bool input_finished = false;
+};
+
+void plain_finish(plain_reader *r, int state)
+{
+    if (r->inflating) {
+        zlib_stream_inflate_end(&r->zs);
+        r->inflating = false;
+    }
+    r->state = state;
+}
+
+// Decrypts the next step of the file into buf and makes it the inflate input.
+// Only whole blocks are decrypted: a ragged tail reads as the file's end.
+void plain_refill(plain_reader *r)
+{
+    size_t left = r->map_len - r->decrypted;
+    size_t step = (left < DECRYPT_STEP ? left : DECRYPT_STEP) & ~size_t(15);
+    if (step && fs_cipher_run(&r->cipher, r->buf, r->map + r->decrypted, step) == 0)
+        r->decrypted += step;
+    else
+        step = 0;
+    r->zs.next_in = r->buf;
+    r->zs.avail_in = step;
+}
+
+void plain_close(object_reader *base)
+{
+    auto *r = reinterpret_cast<plain_reader *>(base);
+    plain_finish(r, r->state);
+    object_file_unmap(const_cast<unsigned char *>(r->map), r->map_len);
+    free(r->buf);
+    delete r;
+}
+
+ssize_t plain_read(object_reader *base, void *out, size_t len)
+{
+    auto *r = reinterpret_cast<plain_reader *>(base);
+    if (r->state == DONE)
+        return 0;
+    if (r->state == FAILED)
+        return -1;
+    auto *dst = static_cast<unsigned char *>(out);
+    size_t count = 0;
+    if (r->hdr_pos < r->hdr_len) {
+        size_t n = r->hdr_len - r->hdr_pos;
+        if (n > len)
+            n = len;
+        memcpy(dst, r->hdr + r->hdr_pos, n);
+        r->hdr_pos += n;
+        count = n;
+    }
+    while (count < len) {
+        if (r->ended) {
+            plain_finish(r, DONE);
+            return static_cast<ssize_t>(count);
+        }
+        if (!r->zs.avail_in)
+            plain_refill(r);
+        r->zs.next_out = dst + count;
+        r->zs.avail_out = len - count;
+        uint64_t before = r->zs.total_out;
+        int status = zlib_stream_inflate(&r->zs, Z_NO_FLUSH);
+        count += r->zs.total_out - before;
+        if (status == Z_STREAM_END) {
+            plain_finish(r, DONE);
+            return static_cast<ssize_t>(count);
+        }
+        if (status == Z_OK)
+            continue;
+        if (status == Z_BUF_ERROR && count == len)
+            break;
+        plain_finish(r, FAILED);
+        return -1;
+    }
+    return static_cast<ssize_t>(count);
+}
+
+const object_reader_ops plain_ops = {plain_close, plain_read};
+
+// Type name up to the first space, then a decimal size without leading
+// zeros, then the NUL. False for anything else.
+bool parse_header(const char *hdr, size_t nul, int *type, uint64_t *size)
+{
+    const char *space = static_cast<const char *>(memchr(hdr, ' ', nul));
+    if (!space)
+        return false;
+    *type = object_type_from_text(hdr, space - hdr);
+    const char *digits = space + 1;
+    size_t ndigits = static_cast<size_t>(hdr + nul - digits);
+    if (ndigits == 0 || (digits[0] == '0' && ndigits > 1))
+        return false;
+    uint64_t value = 0;
+    for (size_t i = 0; i < ndigits; i++) {
+        if (digits[i] < '0' || digits[i] > '9')
+            return false;
+        uint64_t d = static_cast<uint64_t>(digits[i] - '0');
+        if (value > (UINT64_MAX - d) / 10)
+            return false;
+        value = value * 10 + d;
+    }
+    *size = value;
+    return *type > 0;
+}
+
+object_reader *plain_open(const unsigned char *id, int *type, uint64_t *size)
+{
+    size_t len = 0;
+    void *map = object_file_map(id, &len);
+    if (!map)
+        return nullptr;
+    auto *r = new (std::nothrow) plain_reader;
+    if (!r) {
+        object_file_unmap(map, len);
+        return nullptr;
+    }
+    r->base.ops = &plain_ops;
+    r->map = static_cast<const unsigned char *>(map);
+    r->map_len = len;
+    r->buf = static_cast<unsigned char *>(malloc(DECRYPT_STEP));
+    strbuf path;
+    object_file_path(&path, id);
+    if (!r->buf || fs_cipher_setup(path.buf, &r->cipher, nullptr, FS_DECRYPT) < 0) {
+        plain_close(&r->base);
+        return nullptr;
+    }
+    if (zlib_stream_inflate_begin(&r->zs) != Z_OK) {
+        plain_close(&r->base);
+        return nullptr;
+    }
+    r->inflating = true;
+    plain_refill(r);
+    r->zs.next_out = reinterpret_cast<unsigned char *>(r->hdr);
+    r->zs.avail_out = sizeof r->hdr;
+    int status = zlib_stream_inflate(&r->zs, Z_NO_FLUSH);
+    r->hdr_len = r->zs.total_out;
+    const void *nul = memchr(r->hdr, '\0', r->hdr_len);
+    if ((status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) || !nul
+        || !parse_header(r->hdr, static_cast<size_t>(static_cast<const char *>(nul) - r->hdr),
+                         &r->type, &r->size)) {
+        plain_close(&r->base);
+        return nullptr;
+    }
+    r->ended = status == Z_STREAM_END;
+    r->hdr_pos = static_cast<size_t>(static_cast<const char *>(nul) - r->hdr) + 1;
+    *type = r->type;
+    if (size)
+        *size = r->size;
+    return &r->base;
+}
+
+void filtered_close(object_reader *base)
+{
+    auto *r = reinterpret_cast<filtered_reader *>(base);
+    if (r->filter)
+        r->filter->ops->free(r->filter);
+    object_reader_close(r->inner);
+    delete r;
+}
+
+ssize_t filtered_read(object_reader *base, void *out, size_t n)
+{
+    auto *r = reinterpret_cast<filtered_reader *>(base);
+    auto *dst = static_cast<unsigned char *>(out);
+    size_t count = 0;
+    for (;;) {
+        if (r->out_pos < r->out_fill) {
+            size_t k = r->out_fill - r->out_pos;
+            if (k > n - count)
+                k = n - count;
+            memcpy(dst + count, r->out + r->out_pos, k);
+            r->out_pos += k;
+            count += k;
+            if (count == n)
+                return static_cast<ssize_t>(count);
+        }
+        // The pass-through filter with nothing buffered: read straight into
+        // the caller's buffer instead of copying through both buffers.
+        if (r->filter == &byte_filter_passthrough && r->in_pos == r->in_fill && !r->input_finished) {
+            ssize_t got = object_reader_read(r->inner, dst + count, n - count);
+            if (got < 0)
+                return -1;
+            if (got == 0) {
+                r->input_finished = true;
+                return static_cast<ssize_t>(count);
+            }
+            count += static_cast<size_t>(got);
+            if (count == n)
+                return static_cast<ssize_t>(count);
+            continue;
+        }
+        if (r->in_pos < r->in_fill || r->input_finished) {
+            const unsigned char *in = r->in + r->in_pos;
+            size_t in_left = r->in_fill - r->in_pos;
+            unsigned char *o = r->out;
+            size_t out_left = sizeof r->out;
+            if (r->filter->ops->run(r->filter, in_left ? &in : nullptr, &in_left, &o, &out_left) < 0)
+                return -1;
+            r->in_pos = r->in_fill - in_left;
+            r->out_pos = 0;
+            r->out_fill = sizeof r->out - out_left;
+            if (!r->out_fill && r->input_finished && r->in_pos == r->in_fill)
+                return static_cast<ssize_t>(count);
+            continue;
+        }
+        ssize_t got = object_reader_read(r->inner, r->in, sizeof r->in);
+        if (got < 0)
+            return -1;
+        r->in_pos = 0;
+        r->in_fill = static_cast<size_t>(got);
+        if (got == 0)
+            r->input_finished = true;
+    }
+}
+
+const object_reader_ops filtered_ops = {filtered_close, filtered_read};
+
+} // namespace
+
+object_reader *object_reader_open(const unsigned char *id, int *type, uint64_t *size,
+                                  byte_filter *filter)
+{
+    int t = 0;
+    object_reader *plain = plain_open(id, &t, size);
+    if (!plain)
+        return nullptr;
+    *type = t;
+    if (!filter)
+        return plain;
+    auto *r = new (std::nothrow) filtered_reader;
+    if (!r) {
+        object_reader_close(plain);
+        return nullptr;
+    }
+    r->base.ops = &filtered_ops;
+    r->inner = plain;
+    r->filter = filter;
+    return &r->base;
+}
+
+ssize_t object_reader_read(object_reader *r, void *buf, size_t len)
+{
+    if (!len)
+        return 0;
+    return r->ops->read(r, buf, len);
+}
+
+void object_reader_close(object_reader *r)
+{
+    if (r)
+        r->ops->close(r);
+}
