@@ -17,10 +17,10 @@ namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-// The characters a password may hold: ASCII letters and digits, ASCII marks
-// and full-width marks.
-#define QV_PASSWORD_CLASS \
-    u"[a-zA-Z0-9`~!@#$%^&*()+=|{}':;',\\[\\].<>/?~！@#￥%……&*（）——+|{}【】‘；：”“’。，、？]"
+// The characters a password may hold: ASCII letters and digits, and the
+// marks, ASCII and full-width.
+#define QV_PASSWORD_MARKS u"`~!@#$%^&*()+=|{}':;',\\[\\].<>/?~！@#￥%……&*（）——+|{}【】‘；：”“’。，、？"
+#define QV_PASSWORD_CLASS u"[a-zA-Z0-9" QV_PASSWORD_MARKS u"]"
 
 bool wholeMatch(const QString &pattern, const QString &text)
 {
@@ -314,7 +314,7 @@ int QVTool::levelWithEffectivePasswork(const QString &password)
     if (wholeMatch(QStringLiteral("[0-9]{6,32}"), password) || wholeMatch(QStringLiteral("[a-z]{6,32}"), password)
         || wholeMatch(QStringLiteral("[A-Z]{6,32}"), password))
         return 1;
-    if (wholeMatch(QString::fromUtf16(u"^(?=.*?[A-Z])(?=.*?[a-z])(?=.*?[0-9])(?=.*?" QV_PASSWORD_CLASS u").{6,32}$"),
+    if (wholeMatch(QString::fromUtf16(u"^(?=.*?[A-Z])(?=.*?[a-z])(?=.*?[0-9])(?=.*?[" QV_PASSWORD_MARKS u"]).{6,32}$"),
                    password))
         return 3;
     return 2;
