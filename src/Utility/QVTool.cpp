@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -418,7 +419,9 @@ QString doubleTimeChangeToShowString(double secondsSince1970, const QDateTime &n
 {
     if (!(secondsSince1970 > 0))
         return QString("");
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000.0)).toLocalTime();
+    // Beyond any calendar Qt keeps; stops the conversion from overflowing.
+    const double seconds = std::min(secondsSince1970, 9.0e12);
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0)).toLocalTime();
     const QDate day = t.date();
     const QDate today = now.toLocalTime().date();
     if (day.year() != today.year())

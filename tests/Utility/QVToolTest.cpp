@@ -339,8 +339,10 @@ TEST(QVTool, CompiledInTablesLoad)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QHash<QString, QString> table = QVTool::parseStringsTable(QString::fromUtf8(file.readAll()));
-        EXPECT_TRUE(table.contains("String_102")) << language;
-        EXPECT_FALSE(table.value("String_102").isEmpty()) << language;
+        // The keys this object and the result object look up themselves.
+        for (const char *key : {"String_93", "String_98", "String_102", "String_103", "String_104", "String_105",
+                                "String_106", "String_107", "String_142", "String_152", "String_153", "String_176"})
+            EXPECT_FALSE(table.value(key).isEmpty()) << language << " " << key;
     }
     QVTool &tool = QVTool::shareTool();
     const QString saved = tool.languageName();
