@@ -1,12 +1,16 @@
 #include "QVProtectFileWrapper.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
 using Lock = std::lock_guard<std::recursive_mutex>;
+
+// Node lifetime lines; filter with "quorvault.tree.info=false".
+Q_LOGGING_CATEGORY(lcTreeNodes, "quorvault.tree")
 
 std::recursive_mutex &QVProtectFileWrapper::treeMutex()
 {
@@ -18,7 +22,7 @@ QVProtectFileWrapper::QVProtectFileWrapper() = default;
 
 QVProtectFileWrapper::~QVProtectFileWrapper()
 {
-    qInfo("QVProtectFileWrapper dealloc");
+    qCInfo(lcTreeNodes, "QVProtectFileWrapper dealloc");
 }
 
 bool QVProtectFileWrapper::isDirectory() const
