@@ -9,8 +9,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -407,4 +410,29 @@ TEST_F(QVToolLanguage, DisplayTextOfTimeStamp)
     EXPECT_EQ(doubleTimeChangeToShowString(at(2024, 3, 14, 7, 45), now), QString::fromUtf8("昨天 07:45"));
     const double justNow = double(QDateTime::currentSecsSinceEpoch());
     EXPECT_TRUE(doubleTimeChangeToShowString(justNow).startsWith(QString::fromUtf8("今天 ")));
+}
+
+// The sign-in page sets the language on the main thread while workers build
+// result messages; every lookup must see one whole language.
+TEST_F(QVToolLanguage, LanguageChangesWhileWorkersLookUp)
+{
+    QVTool &tool = QVTool::shareTool();
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w) {
+        workers.emplace_back([&] {
+            while (!stop.load()) {
+                const QString text = tool.acquireLocallizedStringFromKey("String_152");
+                if (text != "Today" && text != QString::fromUtf8("今天"))
+                    ++bad;
+            }
+        });
+    }
+    for (int i = 0; i < 2000; ++i)
+        tool.setLanguageName(i % 2 ? "en" : "zh-Hans");
+    stop = true;
+    for (auto &t : workers)
+        t.join();
+    EXPECT_EQ(bad.load(), 0);
 }
