@@ -279,18 +279,13 @@ void QVFileWrapper::setSystemFileWrapper(const QFileInfo &systemFileWrapper)
 
 void QVFileWrapper::sortFile()
 {
-    // Sort copies outside the lock (sorting reads the children's own
-    // fields), then put them back.
-    QVFileWrapperList all = allSubFileArray();
-    QVFileWrapperList folders = allSubFolderFileArray();
-    QVFileWrapperList visible = allWithoutHiddenFileSubFileArray();
-    sortFileArray(all);
-    sortFileArray(folders);
-    sortFileArray(visible);
+    // Sorting reads the children's fields under their own mutexes; a parent
+    // may lock a child, a child never locks its parent.
     Lock lock(m_mutex);
-    m_allSubFileArray = all;
-    m_allSubFolderFileArray = folders;
-    m_allWithoutHiddenFileSubFileArray = visible;
+    buildChildrenLocked();
+    sortFileArray(m_allSubFileArray);
+    sortFileArray(m_allSubFolderFileArray);
+    sortFileArray(m_allWithoutHiddenFileSubFileArray);
 }
 
 void QVFileWrapper::sortFileArray(QVFileWrapperList &array)

@@ -10,7 +10,9 @@
 // Threads: each node guards its own fields with its own mutex; every
 // accessor takes it, and lists are handed out as copies. The children are
 // read from disk once, on the first access of any of the three lists, so a
-// worker may build and sort them while the main thread reads them.
+// worker may build and sort them while the main thread reads them. Lock
+// order: a node may lock a child while holding its own mutex, never the
+// other way round.
 #include <QDateTime>
 #include <QFileInfo>
 #include <QIcon>
