@@ -44,6 +44,13 @@ QString lastComponent(const QString &path)
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
+// Lists cross threads as unshared copies: a shared one would be detached
+// later, outside the lock, while the node edits the original.
+QVFileWrapperList deepCopy(const QVFileWrapperList &list)
+{
+    return QVFileWrapperList(list.cbegin(), list.cend());
+}
+
 bool isHidden(const QString &name)
 {
     return name.startsWith(QLatin1Char('.'));
@@ -199,42 +206,42 @@ QVFileWrapperList QVFileWrapper::allSubFileArray() const
 {
     Lock lock(m_mutex);
     buildChildrenLocked();
-    return m_allSubFileArray;
+    return deepCopy(m_allSubFileArray);
 }
 
 void QVFileWrapper::setAllSubFileArray(const QVFileWrapperList &list)
 {
     Lock lock(m_mutex);
     buildChildrenLocked();
-    m_allSubFileArray = list;
+    m_allSubFileArray = deepCopy(list);
 }
 
 QVFileWrapperList QVFileWrapper::allWithoutHiddenFileSubFileArray() const
 {
     Lock lock(m_mutex);
     buildChildrenLocked();
-    return m_allWithoutHiddenFileSubFileArray;
+    return deepCopy(m_allWithoutHiddenFileSubFileArray);
 }
 
 void QVFileWrapper::setAllWithoutHiddenFileSubFileArray(const QVFileWrapperList &list)
 {
     Lock lock(m_mutex);
     buildChildrenLocked();
-    m_allWithoutHiddenFileSubFileArray = list;
+    m_allWithoutHiddenFileSubFileArray = deepCopy(list);
 }
 
 QVFileWrapperList QVFileWrapper::allSubFolderFileArray() const
 {
     Lock lock(m_mutex);
     buildChildrenLocked();
-    return m_allSubFolderFileArray;
+    return deepCopy(m_allSubFolderFileArray);
 }
 
 void QVFileWrapper::setAllSubFolderFileArray(const QVFileWrapperList &list)
 {
     Lock lock(m_mutex);
     buildChildrenLocked();
-    m_allSubFolderFileArray = list;
+    m_allSubFolderFileArray = deepCopy(list);
 }
 
 void QVFileWrapper::appendSubFile(const QVFileWrapperPtr &child)

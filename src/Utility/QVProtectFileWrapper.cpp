@@ -156,13 +156,16 @@ void QVProtectFileWrapper::setCreateDateString(const QString &createDateString)
 QVProtectFileWrapperList QVProtectFileWrapper::allSubFileArray() const
 {
     Lock lock(treeMutex());
-    return m_allSubFileArray;
+    // A deep copy: an implicitly shared list would be detached later,
+    // outside the lock, while another thread edits the original.
+    QVProtectFileWrapperList copy(m_allSubFileArray.cbegin(), m_allSubFileArray.cend());
+    return copy;
 }
 
 void QVProtectFileWrapper::setAllSubFileArray(const QVProtectFileWrapperList &allSubFileArray)
 {
     Lock lock(treeMutex());
-    m_allSubFileArray = allSubFileArray;
+    m_allSubFileArray = QVProtectFileWrapperList(allSubFileArray.cbegin(), allSubFileArray.cend());
 }
 
 QVProtectFileWrapperList QVProtectFileWrapper::allSubFolderArray() const
