@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,62 @@ public:
     static QVDiskFileManager &shareDiskFileManager();
 
     // ---- session, account and settings ----
+    // Completion of an account operation: called exactly once, synchronously,
+    // on the caller's thread, before the method returns.
+    using QVDiskComplateBlock = std::function<void(const QVDiskResultObjct &)>;
+    // What the manager does to end the program when its drive goes away.
+    using QVQuitAction = std::function<void()>;
+
+    // The store is attached to the drive.
+    bool mountSucess() const { return m_mountSucess.load(); }
+    void setMountSucess(bool mountSucess) { m_mountSucess.store(mountSucess); }
+    // The user is signed in.
+    bool isLogin() const { return m_isLogin.load(); }
+    void setIsLogin(bool isLogin) { m_isLogin.store(isLogin); }
+    // The volume path of the drive last attached; kept after log-out.
+    QString currentDiskPath() const;
+
+    // Attaches the store to the drive at path. Success code 1: the vault
+    // exists, 0: no vault yet. Failures "1+1" "1" (no path), "1+0" "fs_mount--r".
+    void startManagerWithDiskPath(const QString &path, const QVDiskComplateBlock &complateBlock);
+    // Creates the vault. Success 0; "2+1" "1" not attached, "2+1" "2" no
+    // password, "2+0" "fs_mkfs--r".
+    void createAccountWithPassword(const QString &password, const QString &tip,
+                                   const QVDiskComplateBlock &complateBlock);
+    // Signs in. Success 0; "3+1" "1" not attached, "3+1" "2" no password,
+    // "3+0" "fs_login--r" (wrong password).
+    void loginWithPassword(const QString &password, const QVDiskComplateBlock &complateBlock);
+    // Success 0; "4+1" "1" not attached, "2" no old password, "3" no new
+    // password; "4+0" with the localised failure text.
+    void changePasswordWithOld(const QString &oldPassword, const QString &newPassword, const QString &riminder,
+                               const QVDiskComplateBlock &complate);
+    // Cancels transfers and backup, waits for a store call in progress,
+    // detaches and clears both flags. Always succeeds (code 0).
+    void logOutComplate(const QVDiskComplateBlock &complate);
+
+    // The stored password hint; a null QString when there is none.
+    QString acquirePasswordTip();
+    // Used share and free space of the attached drive, for the info panel.
+    QString diskUsedStateString();
+    // Deletes the vault folder of the drive; true when it is gone.
+    bool formatDisk();
+
+    // Backup location: 0 Documents, 1 Application Support.
+    int acquireCurrentLocationSetting();
+    bool setCurrentBackupLocation(int location);
+    // Whether each backup deletes the oldest beyond the maximum number.
+    bool isTurnOnAutoBackUp();
+    bool setBackupSetting(bool on);
+    int maxBackupFileNumber();
+    bool setMaxBackupFileNum(const QString &number);
+    // Stored, not used anywhere.
+    bool setCurrentFixAppLocation(int location);
+
+    // A USB volume went away (main thread): ends the program when it was
+    // the drive attached.
+    void diskRemoved(const QString &volumePath);
+    // Replaces the default end of the program (QCoreApplication::quit).
+    void setQuitAction(QVQuitAction quitAction);
 
     // ---- end of session, account and settings ----
 
@@ -78,10 +135,17 @@ public:
     // ---- end of vault tree ----
 
     // ---- transfers ----
+    // Stop the running transfer of each direction: raise the flag the worker
+    // reads after every chunk, never wait.
+    void cancelEncodeFile();
+    void cancelDecodeFile();
+    void cancelOperateDiskFiles();
 
     // ---- end of transfers ----
 
     // ---- backup, restore and caches ----
+    // Stops a running backup or restore after its current chunk; never waits.
+    void cancelBackup();
 
     // ---- end of backup, restore and caches ----
 
@@ -91,6 +155,19 @@ private:
     // ---- session state ----
     // Held around every store call, from any family: the store must never see two calls at once.
     std::mutex m_storeMutex;
+
+    // Reads a setting; a null QString when missing. Takes the store mutex.
+    QString configValue(const char *key);
+    // Writes a setting and reports whether it reads back equal.
+    bool storeConfigValue(const char *key, const QString &value);
+
+    std::atomic<bool> m_mountSucess{false};
+    std::atomic<bool> m_isLogin{false};
+    // Guards the drive path and the quit action: written by workers, read on
+    // the main thread.
+    mutable std::mutex m_sessionMutex;
+    QString m_currentDiskPath;
+    QVQuitAction m_quitAction;
 
     // ---- end of session state ----
 
