@@ -52,6 +52,13 @@ int leadingInteger(const QString &text)
     return static_cast<int>(negative ? -value : value);
 }
 
+// Completions are optional: a caller that wants no answer passes none.
+void finish(const QVDiskFileManager::QVDiskComplateBlock &block, const QVDiskResultObjct &result)
+{
+    if (block)
+        block(result);
+}
+
 } // namespace
 
 QVDiskFileManager &QVDiskFileManager::shareDiskFileManager()
@@ -97,7 +104,7 @@ void QVDiskFileManager::diskRemoved(const QString &volumePath)
 void QVDiskFileManager::startManagerWithDiskPath(const QString &path, const QVDiskComplateBlock &complateBlock)
 {
     if (path.isEmpty()) {
-        complateBlock(QVDiskResultObjct(-1, QStringLiteral("1+1"), QStringLiteral("1")));
+        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("1+1"), QStringLiteral("1")));
         return;
     }
     int r;
@@ -111,22 +118,22 @@ void QVDiskFileManager::startManagerWithDiskPath(const QString &path, const QVDi
         }
     }
     if (r == 0)
-        complateBlock(QVDiskResultObjct(1, QString(), QString()));
+        finish(complateBlock, QVDiskResultObjct(1, QString(), QString()));
     else if (r == 2)
-        complateBlock(QVDiskResultObjct(0, QString(), QString()));
+        finish(complateBlock, QVDiskResultObjct(0, QString(), QString()));
     else
-        complateBlock(QVDiskResultObjct(-1, QStringLiteral("1+0"), QStringLiteral("fs_mount--%1").arg(r)));
+        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("1+0"), QStringLiteral("fs_mount--%1").arg(r)));
 }
 
 void QVDiskFileManager::createAccountWithPassword(const QString &password, const QString &tip,
                                                   const QVDiskComplateBlock &complateBlock)
 {
     if (!m_mountSucess) {
-        complateBlock(QVDiskResultObjct(-1, QStringLiteral("2+1"), QStringLiteral("1")));
+        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("2+1"), QStringLiteral("1")));
         return;
     }
     if (password.isEmpty()) {
-        complateBlock(QVDiskResultObjct(-1, QStringLiteral("2+1"), QStringLiteral("2")));
+        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("2+1"), QStringLiteral("2")));
         return;
     }
     int r;
@@ -135,19 +142,19 @@ void QVDiskFileManager::createAccountWithPassword(const QString &password, const
         r = fs_mkfs(password.toUtf8().constData(), tip.toUtf8().constData()); // a null hint is ""
     }
     if (r != 0)
-        complateBlock(QVDiskResultObjct(-1, QStringLiteral("2+0"), QStringLiteral("fs_mkfs--%1").arg(r)));
+        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("2+0"), QStringLiteral("fs_mkfs--%1").arg(r)));
     else
-        complateBlock(QVDiskResultObjct(0, QString(), QString()));
+        finish(complateBlock, QVDiskResultObjct(0, QString(), QString()));
 }
 
 void QVDiskFileManager::loginWithPassword(const QString &password, const QVDiskComplateBlock &complateBlock)
 {
     if (!m_mountSucess) {
-        complateBlock(QVDiskResultObjct(-1, QStringLiteral("3+1"), QStringLiteral("1")));
+        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("3+1"), QStringLiteral("1")));
         return;
     }
     if (password.isEmpty()) {
-        complateBlock(QVDiskResultObjct(-1, QStringLiteral("3+1"), QStringLiteral("2")));
+        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("3+1"), QStringLiteral("2")));
         return;
     }
     int r;
@@ -156,26 +163,26 @@ void QVDiskFileManager::loginWithPassword(const QString &password, const QVDiskC
         r = fs_login(password.toUtf8().constData());
     }
     if (r < 0) {
-        complateBlock(QVDiskResultObjct(-1, QStringLiteral("3+0"), QStringLiteral("fs_login--%1").arg(r)));
+        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("3+0"), QStringLiteral("fs_login--%1").arg(r)));
         return;
     }
     m_isLogin = true;
-    complateBlock(QVDiskResultObjct(0, QString(), QString()));
+    finish(complateBlock, QVDiskResultObjct(0, QString(), QString()));
 }
 
 void QVDiskFileManager::changePasswordWithOld(const QString &oldPassword, const QString &newPassword,
                                               const QString &riminder, const QVDiskComplateBlock &complate)
 {
     if (!m_mountSucess) {
-        complate(QVDiskResultObjct(-1, QStringLiteral("4+1"), QStringLiteral("1")));
+        finish(complate, QVDiskResultObjct(-1, QStringLiteral("4+1"), QStringLiteral("1")));
         return;
     }
     if (oldPassword.isEmpty()) {
-        complate(QVDiskResultObjct(-1, QStringLiteral("4+1"), QStringLiteral("2")));
+        finish(complate, QVDiskResultObjct(-1, QStringLiteral("4+1"), QStringLiteral("2")));
         return;
     }
     if (newPassword.isEmpty()) {
-        complate(QVDiskResultObjct(-1, QStringLiteral("4+1"), QStringLiteral("3")));
+        finish(complate, QVDiskResultObjct(-1, QStringLiteral("4+1"), QStringLiteral("3")));
         return;
     }
     int r;
@@ -185,10 +192,10 @@ void QVDiskFileManager::changePasswordWithOld(const QString &oldPassword, const 
                       riminder.toUtf8().constData());
     }
     if (r < 0)
-        complate(QVDiskResultObjct(-1, QStringLiteral("4+0"),
+        finish(complate, QVDiskResultObjct(-1, QStringLiteral("4+0"),
                                    QVTool::shareTool().acquireLocallizedStringFromKey(QStringLiteral("String_156"))));
     else
-        complate(QVDiskResultObjct(0, QString(), QString()));
+        finish(complate, QVDiskResultObjct(0, QString(), QString()));
 }
 
 void QVDiskFileManager::logOutComplate(const QVDiskComplateBlock &complate)
@@ -205,7 +212,7 @@ void QVDiskFileManager::logOutComplate(const QVDiskComplateBlock &complate)
         m_isLogin = false;
         m_mountSucess = false;
     }
-    complate(QVDiskResultObjct(0, QString(), QString()));
+    finish(complate, QVDiskResultObjct(0, QString(), QString()));
 }
 
 QString QVDiskFileManager::acquirePasswordTip()
