@@ -73,3 +73,13 @@ QList<QVViewController *> QVViewController::presentedViewControllers() const
             list.append(vc);
     return list;
 }
+
+bool QVViewController::dismissSelf()
+{
+    if (m_beingDismissed)
+        return false;
+    if (m_presentingViewController)
+        m_presentingViewController->dismissViewController(this);
+    m_beingDismissed = true;
+    return true;
+}

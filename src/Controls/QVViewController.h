@@ -32,6 +32,9 @@ public:
     bool isBeingDismissed() const { return m_beingDismissed; }
 
 protected:
+    // Asks the presenter to take this controller away. Returns false when a
+    // dismissal already began, so an action can run only once.
+    bool dismissSelf();
     // Builds the widget's contents, e.g. from its interface file.
     virtual void loadView() {}
     virtual void viewDidLoad() {}
