@@ -1,9 +1,330 @@
 #include "QVDiskFileManager.h"
 
+#include "QVDiskResultObjct.h"
+#include "QVDiskTool.h"
+#include "QVTool.h"
+#include "fs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <limits>
+#include <sys/statvfs.h>
+
+namespace {
+
+const char kBackupLocationKey[] = "backup.location";
+const char kAutoBackupKey[] = "auto.backup";
+const char kBackNumberKey[] = "back.number";
+const char kFixLocationKey[] = "fix.location";
+
+const char kVaultFolderName[] = ".Quorvault";
+
+// A store-allocated string as a QString (null when there is none), freed.
+QString takeStoreString(char *text)
+{
+    if (!text)
+        return {};
+    QString out = QString::fromUtf8(text);
+    std::free(text);
+    return out;
+}
+
+// The integer of a text's leading digits (after blanks and a sign); 0 when
+// there are none.
+int leadingInteger(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        negative = text[i++] == QLatin1Char('-');
+    long long value = 0;
+    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
+        value = value * 10 + (text[i].unicode() - '0');
+        if (value > std::numeric_limits<int>::max())
+            return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+// Completions are optional: a caller that wants no answer passes none.
+void finish(const QVDiskFileManager::QVDiskComplateBlock &block, const QVDiskResultObjct &result)
+{
+    if (block)
+        block(result);
+}
+
+} // namespace
+
 QVDiskFileManager &QVDiskFileManager::shareDiskFileManager()
 {
     static QVDiskFileManager manager;
     return manager;
 }
 
-QVDiskFileManager::QVDiskFileManager() = default;
+QVDiskFileManager::QVDiskFileManager()
+{
+    m_quitAction = [] { QCoreApplication::quit(); };
+    // Runs where the tool posts (the main thread), whichever thread made us.
+    QVDiskTool &tool = QVDiskTool::shareDiskTool();
+    connect(&tool, &QVDiskTool::QVDiskDidMoveoutNotification, &tool,
+            [this](const QString &volumePath) { diskRemoved(volumePath); });
+}
+
+QString QVDiskFileManager::currentDiskPath() const
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    return m_currentDiskPath;
+}
+
+void QVDiskFileManager::setQuitAction(QVQuitAction quitAction)
+{
+    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    m_quitAction = std::move(quitAction);
+}
+
+void QVDiskFileManager::diskRemoved(const QString &volumePath)
+{
+    QVQuitAction quit;
+    {
+        std::lock_guard<std::mutex> lock(m_sessionMutex);
+        if (m_currentDiskPath.isEmpty() || m_currentDiskPath != volumePath)
+            return;
+        quit = m_quitAction;
+    }
+    if (quit)
+        quit();
+}
+
+void QVDiskFileManager::startManagerWithDiskPath(const QString &path, const QVDiskComplateBlock &complateBlock)
+{
+    if (path.isEmpty()) {
+        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("1+1"), QStringLiteral("1")));
+        return;
+    }
+    int r;
+    {
+        std::lock_guard<std::mutex> lock(m_storeMutex);
+        r = fs_mount(path.toUtf8().constData());
+        if (r == 0 || r == 2) {
+            m_mountSucess = true;
+            std::lock_guard<std::mutex> pathLock(m_sessionMutex);
+            m_currentDiskPath = path;
+        }
+    }
+    if (r == 0)
+        finish(complateBlock, QVDiskResultObjct(1, QString(), QString()));
+    else if (r == 2)
+        finish(complateBlock, QVDiskResultObjct(0, QString(), QString()));
+    else
+        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("1+0"), QStringLiteral("fs_mount--%1").arg(r)));
+}
+
+void QVDiskFileManager::createAccountWithPassword(const QString &password, const QString &tip,
+                                                  const QVDiskComplateBlock &complateBlock)
+{
+    if (!m_mountSucess) {
+        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("2+1"), QStringLiteral("1")));
+        return;
+    }
+    if (password.isEmpty()) {
+        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("2+1"), QStringLiteral("2")));
+        return;
+    }
+    int r;
+    {
+        std::lock_guard<std::mutex> lock(m_storeMutex);
+        r = fs_mkfs(password.toUtf8().constData(), tip.toUtf8().constData()); // a null hint is ""
+    }
+    if (r != 0)
+        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("2+0"), QStringLiteral("fs_mkfs--%1").arg(r)));
+    else
+        finish(complateBlock, QVDiskResultObjct(0, QString(), QString()));
+}
+
+void QVDiskFileManager::loginWithPassword(const QString &password, const QVDiskComplateBlock &complateBlock)
+{
+    if (!m_mountSucess) {
+        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("3+1"), QStringLiteral("1")));
+        return;
+    }
+    if (password.isEmpty()) {
+        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("3+1"), QStringLiteral("2")));
+        return;
+    }
+    int r;
+    {
+        std::lock_guard<std::mutex> lock(m_storeMutex);
+        r = fs_login(password.toUtf8().constData());
+    }
+    if (r < 0) {
+        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("3+0"), QStringLiteral("fs_login--%1").arg(r)));
+        return;
+    }
+    m_isLogin = true;
+    finish(complateBlock, QVDiskResultObjct(0, QString(), QString()));
+}
+
+void QVDiskFileManager::changePasswordWithOld(const QString &oldPassword, const QString &newPassword,
+                                              const QString &riminder, const QVDiskComplateBlock &complate)
+{
+    if (!m_mountSucess) {
+        finish(complate, QVDiskResultObjct(-1, QStringLiteral("4+1"), QStringLiteral("1")));
+        return;
+    }
+    if (oldPassword.isEmpty()) {
+        finish(complate, QVDiskResultObjct(-1, QStringLiteral("4+1"), QStringLiteral("2")));
+        return;
+    }
+    if (newPassword.isEmpty()) {
+        finish(complate, QVDiskResultObjct(-1, QStringLiteral("4+1"), QStringLiteral("3")));
+        return;
+    }
+    int r;
+    {
+        std::lock_guard<std::mutex> lock(m_storeMutex);
+        r = fs_passwd(oldPassword.toUtf8().constData(), newPassword.toUtf8().constData(),
+                      riminder.toUtf8().constData());
+    }
+    if (r < 0)
+        finish(complate, QVDiskResultObjct(-1, QStringLiteral("4+0"),
+                                   QVTool::shareTool().acquireLocallizedStringFromKey(QStringLiteral("String_156"))));
+    else
+        finish(complate, QVDiskResultObjct(0, QString(), QString()));
+}
+
+void QVDiskFileManager::logOutComplate(const QVDiskComplateBlock &complate)
+{
+    // The cancels only raise flags; the detach then waits for the store call
+    // a worker may still be in.
+    cancelDecodeFile();
+    cancelEncodeFile();
+    cancelBackup();
+    cancelOperateDiskFiles();
+    {
+        std::lock_guard<std::mutex> lock(m_storeMutex);
+        fs_umount(); // not attached is fine: logging out twice succeeds
+        m_isLogin = false;
+        m_mountSucess = false;
+    }
+    finish(complate, QVDiskResultObjct(0, QString(), QString()));
+}
+
+QString QVDiskFileManager::acquirePasswordTip()
+{
+    std::lock_guard<std::mutex> lock(m_storeMutex);
+    return takeStoreString(fs_get_prompt());
+}
+
+QString QVDiskFileManager::diskUsedStateString()
+{
+    if (!m_mountSucess)
+        return QStringLiteral("已使用:0%     剩余容量:0GB/0GB");
+    float total = 0.0f;
+    float freeBytes = 0.0f;
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(currentDiskPath()).constData(), &st) == 0) {
+        total = static_cast<float>(st.f_frsize) * static_cast<float>(st.f_blocks);
+        freeBytes = static_cast<float>(st.f_frsize) * static_cast<float>(st.f_bfree);
+    }
+    // A drive that cannot be read shows zeros rather than a division by zero.
+    const float used = total > 0.0f ? (total - freeBytes) * 100.0f / total : 0.0f;
+    const float gib = 1024.0f * 1024.0f * 1024.0f;
+    QVTool &tool = QVTool::shareTool();
+    return QStringLiteral("%1:%2%     %3:%4GB/%5GB")
+        .arg(tool.acquireLocallizedStringFromKey(QStringLiteral("String_149")))
+        .arg(static_cast<double>(used), 0, 'f', 2)
+        .arg(tool.acquireLocallizedStringFromKey(QStringLiteral("String_150")))
+        .arg(static_cast<double>(freeBytes / gib), 0, 'f', 2)
+        .arg(static_cast<double>(total / gib), 0, 'f', 2);
+}
+
+bool QVDiskFileManager::formatDisk()
+{
+    const QString drive = currentDiskPath();
+    if (drive.isEmpty())
+        return false;
+    const QString vault = QStringLiteral("%1/%2").arg(drive, QLatin1String(kVaultFolderName));
+    const QFileInfo info(vault);
+    if (!info.exists() && !info.isSymLink())
+        return false;
+    if (!QFileInfo(info.absolutePath()).isWritable())
+        return false;
+    // Not while a store call is reading or writing the folder.
+    std::lock_guard<std::mutex> lock(m_storeMutex);
+    if (info.isDir() && !info.isSymLink())
+        return QDir(vault).removeRecursively();
+    return QFile::remove(vault);
+}
+
+QString QVDiskFileManager::configValue(const char *key)
+{
+    std::lock_guard<std::mutex> lock(m_storeMutex);
+    return takeStoreString(fs_config_get(key));
+}
+
+bool QVDiskFileManager::storeConfigValue(const char *key, const QString &value)
+{
+    const QByteArray text = value.toUtf8();
+    std::lock_guard<std::mutex> lock(m_storeMutex);
+    fs_config_set(key, text.constData()); // judged by reading it back
+    const QString readBack = takeStoreString(fs_config_get(key));
+    return !readBack.isNull() && readBack == QString::fromUtf8(text);
+}
+
+int QVDiskFileManager::acquireCurrentLocationSetting()
+{
+    const QString value = configValue(kBackupLocationKey);
+    if (value.isEmpty() || value == QLatin1String("document"))
+        return 0;
+    return 1;
+}
+
+bool QVDiskFileManager::setCurrentBackupLocation(int location)
+{
+    const QString value = location == 0 ? QStringLiteral("document")
+                          : location == 1 ? QStringLiteral("appData")
+                                          : QString(QLatin1String(""));
+    return storeConfigValue(kBackupLocationKey, value);
+}
+
+bool QVDiskFileManager::isTurnOnAutoBackUp()
+{
+    const QString value = configValue(kAutoBackupKey);
+    if (value.isEmpty())
+        return true;
+    return value == QLatin1String("yes");
+}
+
+bool QVDiskFileManager::setBackupSetting(bool on)
+{
+    return storeConfigValue(kAutoBackupKey, on ? QStringLiteral("yes") : QStringLiteral("no"));
+}
+
+int QVDiskFileManager::maxBackupFileNumber()
+{
+    const QString value = configValue(kBackNumberKey);
+    if (value.isEmpty())
+        return 5;
+    return leadingInteger(value);
+}
+
+bool QVDiskFileManager::setMaxBackupFileNum(const QString &number)
+{
+    if (number.isEmpty())
+        return false;
+    return storeConfigValue(kBackNumberKey, number);
+}
+
+bool QVDiskFileManager::setCurrentFixAppLocation(int location)
+{
+    const QString value = location == 0 ? QStringLiteral("diskArea")
+                          : location == 1 ? QStringLiteral("appArea")
+                                          : QString(QLatin1String(""));
+    return storeConfigValue(kFixLocationKey, value);
+}

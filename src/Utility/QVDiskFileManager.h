@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,18 +28,124 @@ public:
     static QVDiskFileManager &shareDiskFileManager();
 
     // ---- session, account and settings ----
+    // Completion of an account operation: called exactly once, synchronously,
+    // on the caller's thread, before the method returns.
+    using QVDiskComplateBlock = std::function<void(const QVDiskResultObjct &)>;
+    // What the manager does to end the program when its drive goes away.
+    using QVQuitAction = std::function<void()>;
+
+    // The store is attached to the drive.
+    bool mountSucess() const { return m_mountSucess.load(); }
+    void setMountSucess(bool mountSucess) { m_mountSucess.store(mountSucess); }
+    // The user is signed in.
+    bool isLogin() const { return m_isLogin.load(); }
+    void setIsLogin(bool isLogin) { m_isLogin.store(isLogin); }
+    // The volume path of the drive last attached; kept after log-out.
+    QString currentDiskPath() const;
+
+    // Attaches the store to the drive at path. Success code 1: the vault
+    // exists, 0: no vault yet. Failures "1+1" "1" (no path), "1+0" "fs_mount--r".
+    void startManagerWithDiskPath(const QString &path, const QVDiskComplateBlock &complateBlock);
+    // Creates the vault. Success 0; "2+1" "1" not attached, "2+1" "2" no
+    // password, "2+0" "fs_mkfs--r".
+    void createAccountWithPassword(const QString &password, const QString &tip,
+                                   const QVDiskComplateBlock &complateBlock);
+    // Signs in. Success 0; "3+1" "1" not attached, "3+1" "2" no password,
+    // "3+0" "fs_login--r" (wrong password).
+    void loginWithPassword(const QString &password, const QVDiskComplateBlock &complateBlock);
+    // Success 0; "4+1" "1" not attached, "2" no old password, "3" no new
+    // password; "4+0" with the localised failure text.
+    void changePasswordWithOld(const QString &oldPassword, const QString &newPassword, const QString &riminder,
+                               const QVDiskComplateBlock &complate);
+    // Cancels transfers and backup, waits for a store call in progress,
+    // detaches and clears both flags. Always succeeds (code 0).
+    void logOutComplate(const QVDiskComplateBlock &complate);
+
+    // The stored password hint; a null QString when there is none.
+    QString acquirePasswordTip();
+    // Used share and free space of the attached drive, for the info panel.
+    QString diskUsedStateString();
+    // Deletes the vault folder of the drive; true when it is gone.
+    bool formatDisk();
+
+    // Backup location: 0 Documents, 1 Application Support.
+    int acquireCurrentLocationSetting();
+    bool setCurrentBackupLocation(int location);
+    // Whether each backup deletes the oldest beyond the maximum number.
+    bool isTurnOnAutoBackUp();
+    bool setBackupSetting(bool on);
+    int maxBackupFileNumber();
+    bool setMaxBackupFileNum(const QString &number);
+    // Stored, not used anywhere.
+    bool setCurrentFixAppLocation(int location);
+
+    // A USB volume went away (main thread): ends the program when it was
+    // the drive attached.
+    void diskRemoved(const QString &volumePath);
+    // Replaces the default end of the program (QCoreApplication::quit).
+    void setQuitAction(QVQuitAction quitAction);
 
     // ---- end of session, account and settings ----
 
     // ---- vault tree ----
+    // Every operation runs synchronously on the calling thread (callers use
+    // the global queue) and calls its callback, if any, before it returns,
+    // holding neither the store mutex nor the tree mutex.
+    using QVTreeComplateBlock = std::function<void(const QVDiskResultObjct &)>;
+
+    // Totals of a node's subtree: bytes of its files and their number
+    // (folders are not counted).
+    struct QVSizeAndFileNum {
+        quint64 size = 0;
+        quint32 number = 0;
+    };
+
+    // Loads the whole vault tree in one pass; success value: the root
+    // container holding the vault root. Files of 0 bytes are left out.
+    void acquireProtectFileWithComplate(const QVTreeComplateBlock &complate);
+    // Fills a folder node from its store listing, and its subfolders below it.
+    void fullFileToFolderFile(const std::shared_ptr<QVProtectFileWrapper> &folder);
+    // Makes a vault folder named dirName in the folder at folderPath ("" or
+    // "/" for the vault root); success value: the new node, not attached.
+    void createDirInFolderPath(const QString &folderPath, const QString &dirName,
+                               const QVTreeComplateBlock &complate);
+    quint64 allSelectedProtectFileSize(const QList<std::shared_ptr<QVProtectFileWrapper>> &wrappers);
+    // A file's size, or the total over a folder's subtree.
+    quint64 protectWrapperSize(const std::shared_ptr<QVProtectFileWrapper> &wrapper);
+    QVSizeAndFileNum protectWrapperSizeAndFileNum(const std::shared_ptr<QVProtectFileWrapper> &wrapper);
+    // Deletes the nodes and everything below them from the store and the
+    // tree: files first, then folders deepest first.
+    void removeProtectedFiles(const QList<std::shared_ptr<QVProtectFileWrapper>> &wrappers,
+                              const QVTreeComplateBlock &complate);
+    // Walks a folder's subtree (the folder first, pre-order) and appends its
+    // folders to folderArr and its files to fileArr; a file node adds nothing.
+    void seperateProtectFolderWrapper(const std::shared_ptr<QVProtectFileWrapper> &wrapper,
+                                      QList<std::shared_ptr<QVProtectFileWrapper>> &folderArr,
+                                      QList<std::shared_ptr<QVProtectFileWrapper>> &fileArr);
+    // Renames a node in the store and the tree; a null QString on success,
+    // else the localised message to show.
+    QString renameProtectWrapper(const std::shared_ptr<QVProtectFileWrapper> &wrapper, const QString &newName);
+    // Rewrites parentFolderPath of the whole subtree below a folder.
+    void wrapperChangeSubFilePath(const std::shared_ptr<QVProtectFileWrapper> &folder);
+    // The folders, then the files, of the node's subtree whose names contain
+    // keyString (literal, case-sensitive), in walk order.
+    QList<std::shared_ptr<QVProtectFileWrapper>> searchFileWithKeyString(
+        const QString &keyString, const std::shared_ptr<QVProtectFileWrapper> &wrapper);
 
     // ---- end of vault tree ----
 
     // ---- transfers ----
+    // Stop the running transfer of each direction: raise the flag the worker
+    // reads after every chunk, never wait.
+    void cancelEncodeFile();
+    void cancelDecodeFile();
+    void cancelOperateDiskFiles();
 
     // ---- end of transfers ----
 
     // ---- backup, restore and caches ----
+    // Stops a running backup or restore after its current chunk; never waits.
+    void cancelBackup();
 
     // ---- end of backup, restore and caches ----
 
@@ -49,9 +156,28 @@ private:
     // Held around every store call, from any family: the store must never see two calls at once.
     std::mutex m_storeMutex;
 
+    // Reads a setting; a null QString when missing. Takes the store mutex.
+    QString configValue(const char *key);
+    // Writes a setting and reports whether it reads back equal.
+    bool storeConfigValue(const char *key, const QString &value);
+
+    std::atomic<bool> m_mountSucess{false};
+    std::atomic<bool> m_isLogin{false};
+    // Guards the drive path and the quit action: written by workers, read on
+    // the main thread.
+    mutable std::mutex m_sessionMutex;
+    QString m_currentDiskPath;
+    QVQuitAction m_quitAction;
+
     // ---- end of session state ----
 
     // ---- vault tree state ----
+    // The folder walk without taking the tree mutex (the caller holds it);
+    // levels receives the folderLever written for each folder.
+    void seperateProtectFolderWrapperLocked(const std::shared_ptr<QVProtectFileWrapper> &wrapper,
+                                            QList<std::shared_ptr<QVProtectFileWrapper>> &folderArr,
+                                            QList<std::shared_ptr<QVProtectFileWrapper>> &fileArr,
+                                            QList<qint64> *levels);
 
     // ---- end of vault tree state ----
 

@@ -1,0 +1,105 @@
+#include "QVBaseViewController.h"
+
+#include "QVActivityIndicator.h"
+#include "QVUnableView.h"
+
+#include <QEvent>
+#include <QTimer>
+
+namespace {
+int g_removalDelayMs = 250;
+constexpr int kIndicatorSide = 30;
+}
+
+int QVBaseViewController::removalDelayMs() { return g_removalDelayMs; }
+void QVBaseViewController::setRemovalDelayMs(int ms) { g_removalDelayMs = ms; }
+
+QVBaseViewController::QVBaseViewController(QWidget *parent) : QVViewController(parent)
+{
+    m_removalTimer = new QTimer(this);
+    m_removalTimer->setSingleShot(true);
+    connect(m_removalTimer, &QTimer::timeout, this, [this] {
+        if (m_activityIndicatorDeskView && m_activityIndicatorDeskView->parentWidget()) {
+            m_activityIndicatorDeskView->hide();
+            m_activityIndicatorDeskView->setParent(nullptr);
+        }
+    });
+}
+
+QVBaseViewController::~QVBaseViewController()
+{
+    // An overlay taken off its view belongs to nobody else.
+    if (m_activityIndicatorDeskView && !m_activityIndicatorDeskView->parentWidget())
+        delete m_activityIndicatorDeskView;
+}
+
+QVActivityIndicator *QVBaseViewController::activityIndicator()
+{
+    if (!m_activityIndicator) {
+        m_activityIndicator = new QVActivityIndicator;
+        m_activityIndicator->setColor(Qt::gray);
+    }
+    return m_activityIndicator;
+}
+
+QVUnableView *QVBaseViewController::activityIndicatorDeskView()
+{
+    if (!m_activityIndicatorDeskView) {
+        m_activityIndicatorDeskView = new QVUnableView;
+        m_activityIndicatorDeskView->installEventFilter(this);
+    }
+    return m_activityIndicatorDeskView;
+}
+
+void QVBaseViewController::showActivityIndicatorOnView(QWidget *view)
+{
+    // A removal still pending from the last stop would uncover this new busy period.
+    m_removalTimer->stop();
+
+    QVActivityIndicator *indicator = activityIndicator();
+    QVUnableView *overlay = activityIndicatorDeskView();
+    if (!indicator->parentWidget()) {
+        indicator->setParent(overlay);
+        indicator->show();
+    }
+    if (view) {
+        overlay->setParent(view);
+        overlay->setFollowsParentSize(true);
+        overlay->setGeometry(view->rect());
+        overlay->raise();
+        overlay->show();
+        overlay->setFocus(Qt::OtherFocusReason);
+    }
+    centreIndicator();
+    indicator->startAnimation();
+}
+
+void QVBaseViewController::stopActivityIndicator()
+{
+    activityIndicator()->stopAnimation();
+    m_removalTimer->start(g_removalDelayMs);
+}
+
+void QVBaseViewController::setIndicatorColor(const QColor &color)
+{
+    if (!color.isValid())
+        return;
+    activityIndicator()->setColor(color);
+}
+
+void QVBaseViewController::centreIndicator()
+{
+    if (!m_activityIndicator || !m_activityIndicatorDeskView
+        || m_activityIndicator->parentWidget() != m_activityIndicatorDeskView)
+        return;
+    const QSize size = m_activityIndicatorDeskView->size();
+    m_activityIndicator->setGeometry(size.width() / 2 - kIndicatorSide / 2, size.height() / 2 - kIndicatorSide / 2,
+                                     kIndicatorSide, kIndicatorSide);
+}
+
+bool QVBaseViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_activityIndicatorDeskView && event->type() == QEvent::Resize)
+        centreIndicator();
+    return QVViewController::eventFilter(watched, event);
+}

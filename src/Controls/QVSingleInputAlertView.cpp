@@ -1,0 +1,87 @@
+#include "QVSingleInputAlertView.h"
+
+#include "QVDialogLook.h"
+#include "ui_QVSingleInputAlertView.h"
+
+QVSingleInputAlertView::QVSingleInputAlertView(QWidget *parent) : QVViewController(parent) {}
+
+QVSingleInputAlertView::~QVSingleInputAlertView()
+{
+    clearFieldDelegate();
+}
+
+void QVSingleInputAlertView::setPleaseHolderString(const QString &placeholder)
+{
+    m_pleaseHolderString = placeholder;
+    if (m_ui)
+        m_ui->inputLable->setPlaceholderText(m_pleaseHolderString);
+}
+
+void QVSingleInputAlertView::loadView()
+{
+    m_ui = std::make_unique<Ui::QVSingleInputAlertView>();
+    m_ui->setupUi(this);
+}
+
+void QVSingleInputAlertView::viewDidLoad()
+{
+    m_ui->inputDeskView->setAttribute(Qt::WA_StyledBackground, true);
+    m_ui->inputDeskView->setStyleSheet(QStringLiteral("#inputDeskView { background-color: white; }"));
+    QVDialogLook::applyPanelLook(m_ui->deskView);
+    QVDialogLook::applyTitleBarLook(m_ui->deskBarView);
+    QVDialogLook::applySureButtonLook(m_ui->sureBtn);
+    QVDialogLook::applyCancelButtonLook(m_ui->cancelBtn);
+    QVDialogLook::applyCloseButtonLook(m_ui->closeBtn);
+    m_ui->sureBtn->setTitle(QVDialogLook::localized("String_1"));
+    m_ui->cancelBtn->setTitle(QVDialogLook::localized("String_44"));
+    m_ui->sureBtn->setTarget(this);
+    m_ui->sureBtn->setAction([this](QVHoverButton *) { sureAction(); });
+    m_ui->cancelBtn->setTarget(this);
+    m_ui->cancelBtn->setAction([this](QVHoverButton *) { cancelAction(); });
+    m_ui->closeBtn->setTarget(this);
+    m_ui->closeBtn->setAction([this](QVHoverButton *) { closeAction(); });
+    m_ui->inputLable->setPlaceholderText(m_pleaseHolderString);
+    // Return and focus leaving the field both end the editing.
+    m_fieldDelegate = connect(m_ui->inputLable, &QLineEdit::editingFinished, this, [this] { sureAction(); });
+    // The field takes the keys as soon as the dialog is shown.
+    setFocusProxy(m_ui->inputLable);
+}
+
+void QVSingleInputAlertView::clearFieldDelegate()
+{
+    if (m_fieldDelegate)
+        disconnect(m_fieldDelegate);
+    m_fieldDelegate = {};
+}
+
+void QVSingleInputAlertView::sureAction()
+{
+    if (!dismissSelf())
+        return;
+    clearFieldDelegate();
+    const QString text = m_ui ? m_ui->inputLable->text() : QString();
+    if (m_sureBlock)
+        m_sureBlock(text);
+}
+
+void QVSingleInputAlertView::cancelAction()
+{
+    if (!dismissSelf())
+        return;
+    clearFieldDelegate();
+    if (m_cancelBlock)
+        m_cancelBlock();
+}
+
+void QVSingleInputAlertView::closeAction()
+{
+    cancelAction();
+}
+
+QWidget *QVSingleInputAlertView::deskView() const { return m_ui ? m_ui->deskView : nullptr; }
+QWidget *QVSingleInputAlertView::inputDeskView() const { return m_ui ? m_ui->inputDeskView : nullptr; }
+QVCornerCustomView *QVSingleInputAlertView::deskBarView() const { return m_ui ? m_ui->deskBarView : nullptr; }
+QVHoverButton *QVSingleInputAlertView::sureBtn() const { return m_ui ? m_ui->sureBtn : nullptr; }
+QVHoverButton *QVSingleInputAlertView::cancelBtn() const { return m_ui ? m_ui->cancelBtn : nullptr; }
+QVHoverButton *QVSingleInputAlertView::closeBtn() const { return m_ui ? m_ui->closeBtn : nullptr; }
+QLineEdit *QVSingleInputAlertView::inputLable() const { return m_ui ? m_ui->inputLable : nullptr; }

@@ -1,0 +1,85 @@
+#include "QVViewController.h"
+
+#include "QVPresentAnimator.h"
+#include "QVUnableView.h"
+
+QVViewController::QVViewController(QWidget *parent) : QWidget(parent) {}
+
+QVViewController::~QVViewController() = default;
+
+void QVViewController::loadViewIfNeeded()
+{
+    if (m_viewLoaded)
+        return;
+    m_viewLoaded = true;
+    loadView();
+    viewDidLoad();
+}
+
+void QVViewController::showEvent(QShowEvent *event)
+{
+    loadViewIfNeeded();
+    QWidget::showEvent(event);
+}
+
+void QVViewController::presentViewController(QVViewController *vc, QVPresentAnimator *animator)
+{
+    if (!vc || vc == this || vc->m_presentingViewController)
+        return;
+    vc->m_presentingViewController = this;
+    m_presentedViewControllers.append(vc);
+    vc->loadViewIfNeeded();
+    if (animator) {
+        animator->setParent(vc);
+        vc->m_animator = animator;
+        animator->animatePresentationOfViewController(vc, this);
+    } else {
+        vc->setParent(this);
+        vc->setGeometry(rect());
+        vc->raise();
+        vc->show();
+    }
+}
+
+void QVViewController::dismissViewController(QVViewController *vc)
+{
+    if (!vc || vc->m_presentingViewController != this || vc->m_beingDismissed)
+        return;
+    vc->m_beingDismissed = true;
+    m_presentedViewControllers.removeAll(vc);
+
+    // A fading panel must not answer a second click or key: cover it.
+    auto *shield = new QVUnableView(vc);
+    shield->setFollowsParentSize(true);
+    shield->setGeometry(vc->rect());
+    shield->show();
+    shield->raise();
+    shield->setFocus(Qt::OtherFocusReason);
+
+    if (vc->m_animator) {
+        vc->m_animator->animateDismissalOfViewController(vc, this);
+    } else {
+        vc->hide();
+        vc->setParent(nullptr);
+        vc->deleteLater();
+    }
+}
+
+QList<QVViewController *> QVViewController::presentedViewControllers() const
+{
+    QList<QVViewController *> list;
+    for (const auto &vc : m_presentedViewControllers)
+        if (vc)
+            list.append(vc);
+    return list;
+}
+
+bool QVViewController::dismissSelf()
+{
+    if (m_beingDismissed)
+        return false;
+    if (m_presentingViewController)
+        m_presentingViewController->dismissViewController(this);
+    m_beingDismissed = true;
+    return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Base of every screen and panel: a widget that loads its contents once and
+// can lay other controllers over itself.
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QVPresentAnimator;
+
+class QVViewController : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit QVViewController(QWidget *parent = nullptr);
+    ~QVViewController() override;
+
+    // Builds the contents (loadView) and runs viewDidLoad, both exactly once.
+    void loadViewIfNeeded();
+    bool isViewLoaded() const { return m_viewLoaded; }
+
+    // Lays vc over this controller's widget with the animator, which the
+    // presented controller then owns. A null animator shows it at once.
+    void presentViewController(QVViewController *vc, QVPresentAnimator *animator);
+    // Takes a controller presented by this one away again. The presented
+    // controller accepts no input from here on and is deleted once removed.
+    void dismissViewController(QVViewController *vc);
+
+    QVViewController *presentingViewController() const { return m_presentingViewController; }
+    QList<QVViewController *> presentedViewControllers() const;
+    // Set from the moment a dismissal starts.
+    bool isBeingDismissed() const { return m_beingDismissed; }
+
+protected:
+    // Asks the presenter to take this controller away. Returns false when a
+    // dismissal already began, so an action can run only once.
+    bool dismissSelf();
+    // Builds the widget's contents, e.g. from its interface file.
+    virtual void loadView() {}
+    virtual void viewDidLoad() {}
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool m_viewLoaded = false;
+    bool m_beingDismissed = false;
+    QPointer<QVViewController> m_presentingViewController;
+    QList<QPointer<QVViewController>> m_presentedViewControllers;
+    QPointer<QVPresentAnimator> m_animator;
+};

@@ -1,0 +1,6 @@
+#include "QVDiskFileManager.h"
+
+// Nothing runs yet, so there is nothing to stop.
+void QVDiskFileManager::cancelEncodeFile() {}
+void QVDiskFileManager::cancelDecodeFile() {}
+void QVDiskFileManager::cancelOperateDiskFiles() {}

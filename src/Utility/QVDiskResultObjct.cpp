@@ -1,0 +1,145 @@
+#include "QVDiskResultObjct.h"
+
+#include "QVTool.h"
+
+#include <QStringList>
+
+namespace {
+
+// The leading integer of a text: blanks, an optional sign and digits; 0 when
+// the text does not start with a number.
+int integerValue(const QString &text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < n && (text.at(i) == '-' || text.at(i) == '+')) {
+        negative = text.at(i) == '-';
+        ++i;
+    }
+    long long value = 0;
+    while (i < n && text.at(i) >= '0' && text.at(i) <= '9') {
+        if (value < 1000000000000LL)
+            value = value * 10 + (text.at(i).unicode() - '0');
+        ++i;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return int(value);
+}
+
+QString localized(const char *key)
+{
+    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
+}
+
+// Transfer checks shared by decode, encode and copy or move (kind 1).
+QString transferText(int code)
+{
+    switch (code) {
+    case 2: return QStringLiteral("未登录");
+    case 3: return QStringLiteral("未选择文件");
+    case 4: return QStringLiteral("未选择目标文件夹");
+    case 5: return QStringLiteral("文件夹已存在");
+    case 6: return QStringLiteral("文件已存在");
+    case 7: return QStringLiteral("文件夹出错");
+    case 8: return QStringLiteral("文件出错");
+    default: return QString();
+    }
+}
+
+} // namespace
+
+QVDiskResultObjct::QVDiskResultObjct(int successCode, const QString &errorEare, const QString &errorCode)
+{
+    if (successCode >= 0) {
+        m_isSuccess = true;
+        m_successDic.insert(DiskSuccessCodeKey, successCode);
+        return;
+    }
+    m_isSuccess = false;
+    const QStringList pieces = errorEare.split(QLatin1Char('+'));
+    // Every area the manager makes holds a "+"; one without counts as kind 0.
+    const int kind = pieces.size() >= 2 ? integerValue(pieces.at(1)) : 0;
+    int number = 0;
+    if (kind == 1) {
+        number = integerValue(errorCode);
+    } else {
+        const qsizetype dashes = errorCode.indexOf(QLatin1String("--"));
+        number = dashes < 0 ? 0 : integerValue(errorCode.mid(dashes + 2));
+    }
+    m_errorDic.insert(DiskErrorEareKey, errorEare);
+    m_errorDic.insert(DiskErrorCodeKey, number);
+    m_errorDic.insert(DiskErrorTipsKey, tipsFromErrorEareCode(errorEare, errorCode));
+}
+
+QString QVDiskResultObjct::tipsFromErrorEareCode(const QString &errorEare, const QString &errorCode)
+{
+    const QString fallback = localized("String_102");
+    const QStringList pieces = errorEare.split(QLatin1Char('+'));
+    if (pieces.size() < 2)
+        return fallback;
+    const int operation = integerValue(pieces.at(0));
+    const int kind = integerValue(pieces.at(1));
+    const int code = integerValue(errorCode);
+
+    if (kind == 0) {
+        switch (operation) {
+        case 1: case 2: case 4: case 5: case 6: case 7: case 8: case 9: case 12:
+            return errorCode;
+        case 3:
+            return localized("String_142");
+        default:
+            return fallback;
+        }
+    }
+    if (kind != 1)
+        return fallback;
+
+    switch (operation) {
+    case 1:
+        return code == 1 ? localized("String_103") : fallback;
+    case 2:
+        if (code == 1)
+            return localized("String_104");
+        return code == 2 ? localized("String_105") : fallback;
+    case 3:
+        if (code == 1)
+            return localized("String_104");
+        return code == 2 ? localized("String_142") : fallback;
+    case 4:
+        if (code == 1)
+            return localized("String_104");
+        return code == 2 || code == 3 ? localized("String_105") : fallback;
+    case 6:
+        switch (code) {
+        case 1: return localized("String_104");
+        case 2: return localized("String_106");
+        case 3: return localized("String_107");
+        case 4: return localized("String_98");
+        default: return fallback;
+        }
+    case 7:
+    case 8:
+    case 12:
+        if (code == 1)
+            return localized("String_104");
+        if (code >= 2 && code <= 8)
+            return transferText(code);
+        if (operation == 12 && code == 9)
+            return QStringLiteral("不可将文件夹复制/移动到自己内部");
+        if (operation == 12 && code == 10)
+            return localized("String_176");
+        return fallback;
+    case 9:
+        return code == 1 ? localized("String_93") : fallback;
+    default:
+        return fallback;
+    }
+}

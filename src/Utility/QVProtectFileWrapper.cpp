@@ -1,0 +1,295 @@
+#include "QVProtectFileWrapper.h"
+
+#include <QDebug>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// Node lifetime lines; filter with "quorvault.tree.info=false".
+Q_LOGGING_CATEGORY(lcTreeNodes, "quorvault.tree")
+
+std::recursive_mutex &QVProtectFileWrapper::treeMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+QVProtectFileWrapper::QVProtectFileWrapper() = default;
+
+QVProtectFileWrapper::~QVProtectFileWrapper()
+{
+    qCInfo(lcTreeNodes, "QVProtectFileWrapper dealloc");
+}
+
+bool QVProtectFileWrapper::isDirectory() const
+{
+    Lock lock(treeMutex());
+    return m_isDirectory;
+}
+
+void QVProtectFileWrapper::setIsDirectory(bool isDirectory)
+{
+    Lock lock(treeMutex());
+    m_isDirectory = isDirectory;
+}
+
+bool QVProtectFileWrapper::isRootWrapper() const
+{
+    Lock lock(treeMutex());
+    return m_isRootWrapper;
+}
+
+void QVProtectFileWrapper::setIsRootWrapper(bool isRootWrapper)
+{
+    Lock lock(treeMutex());
+    m_isRootWrapper = isRootWrapper;
+}
+
+bool QVProtectFileWrapper::isRootContainerWrapper() const
+{
+    Lock lock(treeMutex());
+    return m_isRootContainerWrapper;
+}
+
+void QVProtectFileWrapper::setIsRootContainerWrapper(bool isRootContainerWrapper)
+{
+    Lock lock(treeMutex());
+    m_isRootContainerWrapper = isRootContainerWrapper;
+}
+
+QString QVProtectFileWrapper::parentFolderPath() const
+{
+    Lock lock(treeMutex());
+    return m_parentFolderPath.isNull() ? QStringLiteral("") : m_parentFolderPath;
+}
+
+void QVProtectFileWrapper::setParentFolderPath(const QString &parentFolderPath)
+{
+    Lock lock(treeMutex());
+    m_parentFolderPath = parentFolderPath;
+}
+
+QVProtectFileWrapperPtr QVProtectFileWrapper::parentWrapper() const
+{
+    Lock lock(treeMutex());
+    return m_parentWrapper.lock();
+}
+
+void QVProtectFileWrapper::setParentWrapper(const QVProtectFileWrapperPtr &parentWrapper)
+{
+    Lock lock(treeMutex());
+    m_parentWrapper = parentWrapper;
+}
+
+QString QVProtectFileWrapper::fileName() const
+{
+    Lock lock(treeMutex());
+    return m_fileName.isNull() ? QStringLiteral("") : m_fileName;
+}
+
+void QVProtectFileWrapper::setFileName(const QString &fileName)
+{
+    Lock lock(treeMutex());
+    m_fileName = fileName;
+}
+
+QString QVProtectFileWrapper::iconName() const
+{
+    Lock lock(treeMutex());
+    switch (m_fileType) {
+    case QVFileTypeMusic: return QStringLiteral("main45");
+    case QVFileTypePicture: return QStringLiteral("main46");
+    case QVFileTypeArchive: return QStringLiteral("main50");
+    case QVFileTypeText: return QStringLiteral("main47");
+    case QVFileTypeVideo: return QStringLiteral("main49");
+    case QVFileTypeOther: return QStringLiteral("main48");
+    default: return m_iconName;
+    }
+}
+
+void QVProtectFileWrapper::setIconName(const QString &iconName)
+{
+    Lock lock(treeMutex());
+    m_iconName = iconName;
+}
+
+qint64 QVProtectFileWrapper::fileType() const
+{
+    Lock lock(treeMutex());
+    return m_fileType;
+}
+
+void QVProtectFileWrapper::setFileType(qint64 fileType)
+{
+    Lock lock(treeMutex());
+    m_fileType = fileType;
+}
+
+quint64 QVProtectFileWrapper::fileSize() const
+{
+    Lock lock(treeMutex());
+    return m_fileSize;
+}
+
+void QVProtectFileWrapper::setFileSize(quint64 fileSize)
+{
+    Lock lock(treeMutex());
+    m_fileSize = fileSize;
+}
+
+QString QVProtectFileWrapper::createDateString() const
+{
+    Lock lock(treeMutex());
+    return m_createDateString;
+}
+
+void QVProtectFileWrapper::setCreateDateString(const QString &createDateString)
+{
+    Lock lock(treeMutex());
+    m_createDateString = createDateString;
+}
+
+QVProtectFileWrapperList QVProtectFileWrapper::allSubFileArray() const
+{
+    Lock lock(treeMutex());
+    // A deep copy: an implicitly shared list would be detached later,
+    // outside the lock, while another thread edits the original.
+    QVProtectFileWrapperList copy(m_allSubFileArray.cbegin(), m_allSubFileArray.cend());
+    return copy;
+}
+
+void QVProtectFileWrapper::setAllSubFileArray(const QVProtectFileWrapperList &allSubFileArray)
+{
+    Lock lock(treeMutex());
+    m_allSubFileArray = QVProtectFileWrapperList(allSubFileArray.cbegin(), allSubFileArray.cend());
+}
+
+QVProtectFileWrapperList QVProtectFileWrapper::allSubFolderArray() const
+{
+    Lock lock(treeMutex());
+    QVProtectFileWrapperList folders;
+    for (const auto &child : m_allSubFileArray) {
+        if (child && child->m_isDirectory)
+            folders.append(child);
+    }
+    return folders;
+}
+
+void QVProtectFileWrapper::appendSubFile(const QVProtectFileWrapperPtr &child)
+{
+    Lock lock(treeMutex());
+    m_allSubFileArray.append(child);
+}
+
+bool QVProtectFileWrapper::removeSubFile(const QVProtectFileWrapperPtr &child)
+{
+    Lock lock(treeMutex());
+    return m_allSubFileArray.removeOne(child);
+}
+
+bool QVProtectFileWrapper::containsSubFile(const QVProtectFileWrapperPtr &child) const
+{
+    Lock lock(treeMutex());
+    return m_allSubFileArray.contains(child);
+}
+
+qint64 QVProtectFileWrapper::folderLever() const
+{
+    Lock lock(treeMutex());
+    return m_folderLever;
+}
+
+void QVProtectFileWrapper::setFolderLever(qint64 folderLever)
+{
+    Lock lock(treeMutex());
+    m_folderLever = folderLever;
+}
+
+QString QVProtectFileWrapper::filePath() const
+{
+    Lock lock(treeMutex());
+    if (m_isRootContainerWrapper)
+        return QStringLiteral("");
+    if (m_isRootWrapper)
+        return QStringLiteral("/");
+    return joinVaultPath(parentFolderPath(), fileName());
+}
+
+QString QVProtectFileWrapper::joinVaultPath(const QString &folderPath, const QString &name)
+{
+    if (folderPath.isEmpty() || folderPath == QLatin1String("/"))
+        return QLatin1Char('/') + name;
+    return folderPath + QLatin1Char('/') + name;
+}
+
+void QVProtectFileWrapper::sortFilesWithType(qint64 type)
+{
+    Lock lock(treeMutex());
+    sortFileArray(m_allSubFileArray, type);
+}
+
+namespace {
+
+// Display order of the kind groups.
+enum Group { Folders, Video, Music, Text, Picture, Archive, Other, GroupCount };
+
+Group groupOf(const QVProtectFileWrapper &node)
+{
+    if (node.isDirectory())
+        return Folders;
+    switch (node.fileType()) {
+    case QVFileTypeFolder: return Folders;
+    case QVFileTypeMusic: return Music;
+    case QVFileTypePicture: return Picture;
+    case QVFileTypeArchive: return Archive;
+    case QVFileTypeText: return Text;
+    case QVFileTypeVideo: return Video;
+    default: return Other;
+    }
+}
+
+} // namespace
+
+void QVProtectFileWrapper::sortFileArray(QVProtectFileWrapperList &array, qint64 type)
+{
+    Lock lock(treeMutex());
+
+    // The key text of each node, taken once: names, date texts, or sizes
+    // written as decimal text (so "100" sorts before "9").
+    struct Keyed {
+        QString key;
+        QVProtectFileWrapperPtr node;
+    };
+    std::array<std::vector<Keyed>, GroupCount> groups;
+    for (const auto &node : array) {
+        if (!node) {
+            groups[Other].push_back({QString(), node});
+            continue;
+        }
+        QString key;
+        switch (type) {
+        case QVSortNameAscending:
+        case QVSortNameDescending: key = node->fileName(); break;
+        case QVSortDateAscending:
+        case QVSortDateDescending: key = node->createDateString(); break;
+        default: key = QString::number(static_cast<qint64>(node->fileSize())); break;
+        }
+        groups[groupOf(*node)].push_back({std::move(key), node});
+    }
+
+    const bool ascending = type == QVSortNameAscending || type == QVSortDateAscending
+        || type == QVSortSizeAscending;
+    array.clear();
+    for (auto &group : groups) {
+        std::stable_sort(group.begin(), group.end(), [ascending](const Keyed &a, const Keyed &b) {
+            const int c = QString::compare(a.key, b.key, Qt::CaseSensitive);
+            return ascending ? c < 0 : c > 0;
+        });
+        for (auto &keyed : group)
+            array.append(std::move(keyed.node));
+    }
+}
