@@ -387,8 +387,13 @@ int fs_write(fs_handle handle, const void *bytes, int length)
         left -= pass;
     }
     if (ix_loaded) {
-        // New part entries are kept even when a later step failed.
+        // New part entries are kept even when a later step failed; the new
+        // part's bytes reach the drive before the index names it.
         int err = errno;
+        if (rc == 0 && s->fd >= 0 && file_flush(s->fd) < 0) {
+            rc = -1;
+            err = errno;
+        }
         if (index_close(&ix) < 0 && rc == 0)
             return -1;
         if (rc < 0)
