@@ -112,6 +112,7 @@ QVLanguageMenuDeskView *QVChoseLanguageView::menuDeskView()
 {
     if (!m_menuDeskView) {
         m_menuDeskView = new QVLanguageMenuDeskView;
+        m_menuDeskView->setGeometry(0, 0, 0, 0); // not built until there are items to list
         auto *effect = new QGraphicsOpacityEffect(m_menuDeskView);
         effect->setOpacity(0.0);
         m_menuDeskView->setGraphicsEffect(effect);
