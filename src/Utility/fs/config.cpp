@@ -435,11 +435,25 @@ void append_pair(strbuf *out, const strbuf *key, size_t base_len, const char *va
     strbuf_append_char(out, '\n');
 }
 
+bool ends_with(const strbuf *sb, const char *tail)
+{
+    size_t n = strlen(tail);
+    return sb->len >= n && memcmp(sb->buf + sb->len - n, tail, n) == 0;
+}
+
 void append_text(strbuf *out, const char *text, size_t begin, size_t end, bool end_line)
 {
     if (end > begin)
         strbuf_append(out, text + begin, end - begin);
-    if (end_line && out->len && out->buf[out->len - 1] != '\n')
+    if (!end_line || !out->len)
+        return;
+    // A value that ends the file in a backslash (or a backslash and a line
+    // end) would run on into what is written after it: a blank line ends it.
+    if (ends_with(out, "\\"))
+        strbuf_append_str(out, "\n\n");
+    else if (ends_with(out, "\\\n") || ends_with(out, "\\\r\n"))
+        strbuf_append_char(out, '\n');
+    else if (out->buf[out->len - 1] != '\n')
         strbuf_append_char(out, '\n');
 }
 

@@ -357,12 +357,13 @@ int index_load_path(dir_index *ix, const char *prefix, const char *path)
         return fail(EACCES);
 
     bool top = is_top(ix);
-    size_t end = size - TRAILER_SIZE - (top ? 20 : 0);  // entries stop before key and trailer
+    size_t tail = TRAILER_SIZE + (top ? 20 : 0);  // entries stop before key and trailer
     uint32_t count = get32(buf + 8);
     // The digest only proves the text is whole; a text that names more
     // entries than it holds is damaged, never read past its end.
-    if (end < HEADER_SIZE || count > (end - HEADER_SIZE) / 40)
+    if (size < HEADER_SIZE + tail || count > (size - tail - HEADER_SIZE) / 40)
         return fail(EACCES);
+    size_t end = size - tail;
 
     if (top && fs_ctx && !fs_ctx->master_loaded) {
         memcpy(fs_ctx->master_key, buf + size - TRAILER_SIZE - 20, 20);

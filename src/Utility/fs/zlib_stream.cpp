@@ -1,56 +1,220 @@
 #include "zlib_stream.h"
 
+#include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#ifdef QUORVAULT_WITH_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
 
 namespace {
 
 constexpr uint64_t CHUNK_MAX = UINT_MAX;
 
+#ifdef QUORVAULT_WITH_ISAL
+std::atomic<int> default_engine{ZLIB_ENGINE_ISAL};
+#else
+std::atomic<int> default_engine{ZLIB_ENGINE_ZLIB};
+#endif
+
+// One engine step on 32-bit counts: (next_in, avail_in, next_out, avail_out)
+// in, consumed and produced out, zlib status returned.
 template <typename Step>
 int run(zlib_stream *s, int flush, Step step)
 {
     int status;
+    uInt out;
     do {
         uInt in = static_cast<uInt>(s->avail_in > CHUNK_MAX ? CHUNK_MAX : s->avail_in);
-        uInt out = static_cast<uInt>(s->avail_out > CHUNK_MAX ? CHUNK_MAX : s->avail_out);
-        s->z.next_in = const_cast<Bytef *>(s->next_in);
-        s->z.avail_in = in;
-        s->z.next_out = s->next_out;
-        s->z.avail_out = out;
-        status = step(&s->z, s->avail_in <= CHUNK_MAX ? flush : Z_NO_FLUSH);
-        uint64_t consumed = in - s->z.avail_in;
-        uint64_t produced = out - s->z.avail_out;
+        out = static_cast<uInt>(s->avail_out > CHUNK_MAX ? CHUNK_MAX : s->avail_out);
+        uInt in_left = in, out_left = out;
+        status = step(s, in_left, out_left, s->avail_in <= CHUNK_MAX ? flush : Z_NO_FLUSH);
+        uint64_t consumed = in - in_left;
+        uint64_t produced = out - out_left;
         s->next_in += consumed;
         s->avail_in -= consumed;
         s->total_in += consumed;
         s->next_out += produced;
         s->avail_out -= produced;
         s->total_out += produced;
+        out = out_left;
         if (status == Z_MEM_ERROR)
             break;
-    } while (s->avail_out && !s->z.avail_out && (status == Z_OK || status == Z_BUF_ERROR));
+    } while (s->avail_out && !out && (status == Z_OK || status == Z_BUF_ERROR));
     return status;
 }
 
+int zlib_deflate_step(zlib_stream *s, uInt &in, uInt &out, int flush)
+{
+    s->z.next_in = const_cast<Bytef *>(s->next_in);
+    s->z.avail_in = in;
+    s->z.next_out = s->next_out;
+    s->z.avail_out = out;
+    int status = deflate(&s->z, flush);
+    in = s->z.avail_in;
+    out = s->z.avail_out;
+    return status;
+}
+
+int zlib_inflate_step(zlib_stream *s, uInt &in, uInt &out, int flush)
+{
+    s->z.next_in = const_cast<Bytef *>(s->next_in);
+    s->z.avail_in = in;
+    s->z.next_out = s->next_out;
+    s->z.avail_out = out;
+    int status = inflate(&s->z, flush);
+    in = s->z.avail_in;
+    out = s->z.avail_out;
+    return status;
+}
+
+#ifdef QUORVAULT_WITH_ISAL
+
+struct isal_deflater {
+    isal_zstream zs;
+    uint8_t level_buf[ISAL_DEF_LVL1_DEFAULT];
+};
+
+int isal_deflate_step(zlib_stream *s, uInt &in, uInt &out, int flush)
+{
+    auto *d = static_cast<isal_deflater *>(s->isal);
+    d->zs.next_in = const_cast<uint8_t *>(s->next_in);
+    d->zs.avail_in = in;
+    d->zs.next_out = s->next_out;
+    d->zs.avail_out = out;
+    d->zs.flush = NO_FLUSH;
+    d->zs.end_of_stream = flush == Z_FINISH ? 1 : 0;
+    int rc = isal_deflate(&d->zs);
+    bool progress = d->zs.avail_in != in || d->zs.avail_out != out;
+    in = d->zs.avail_in;
+    out = d->zs.avail_out;
+    if (rc != COMP_OK)
+        return Z_STREAM_ERROR;
+    if (d->zs.end_of_stream && d->zs.internal_state.state == ZSTATE_END)
+        return Z_STREAM_END;
+    return progress ? Z_OK : Z_BUF_ERROR;
+}
+
+int isal_inflate_step(zlib_stream *s, uInt &in, uInt &out, int)
+{
+    auto *st = static_cast<inflate_state *>(s->isal);
+    if (st->block_state == ISAL_BLOCK_FINISH)
+        return Z_STREAM_END;
+    st->next_in = const_cast<uint8_t *>(s->next_in);
+    st->avail_in = in;
+    st->next_out = s->next_out;
+    st->avail_out = out;
+    int rc = isal_inflate(st);
+    bool progress = st->avail_in != in || st->avail_out != out;
+    in = st->avail_in;
+    out = st->avail_out;
+    if (rc == ISAL_NEED_DICT)
+        return Z_NEED_DICT;
+    if (rc < 0)
+        return Z_DATA_ERROR;
+    if (st->block_state == ISAL_BLOCK_FINISH)
+        return Z_STREAM_END;
+    return progress ? Z_OK : Z_BUF_ERROR;
+}
+
+#endif
+
 } // namespace
+
+int zlib_stream_set_engine(int engine)
+{
+#ifndef QUORVAULT_WITH_ISAL
+    if (engine == ZLIB_ENGINE_ISAL)
+        return -1;
+#endif
+    if (engine != ZLIB_ENGINE_ZLIB && engine != ZLIB_ENGINE_ISAL)
+        return -1;
+    default_engine = engine;
+    return 0;
+}
+
+int zlib_stream_get_engine() { return default_engine; }
 
 int zlib_stream_deflate_begin(zlib_stream *s, int level)
 {
     memset(s, 0, sizeof *s);
+    s->engine = default_engine;
+#ifdef QUORVAULT_WITH_ISAL
+    if (s->engine == ZLIB_ENGINE_ISAL) {
+        auto *d = new (std::nothrow) isal_deflater;
+        if (!d)
+            return Z_MEM_ERROR;
+        isal_deflate_init(&d->zs);
+        d->zs.level = level > 0 ? 1 : 0;  // ISA-L's fastest level stands for level 1
+        d->zs.level_buf = d->level_buf;
+        d->zs.level_buf_size = sizeof d->level_buf;
+        d->zs.gzip_flag = IGZIP_ZLIB;
+        s->isal = d;
+        return Z_OK;
+    }
+#endif
     return deflateInit(&s->z, level);
 }
 
-int zlib_stream_deflate(zlib_stream *s, int flush) { return run(s, flush, deflate); }
+int zlib_stream_deflate(zlib_stream *s, int flush)
+{
+#ifdef QUORVAULT_WITH_ISAL
+    if (s->engine == ZLIB_ENGINE_ISAL)
+        return s->isal ? run(s, flush, isal_deflate_step) : Z_STREAM_ERROR;
+#endif
+    return run(s, flush, zlib_deflate_step);
+}
 
-int zlib_stream_deflate_end(zlib_stream *s) { return deflateEnd(&s->z); }
+int zlib_stream_deflate_end(zlib_stream *s)
+{
+#ifdef QUORVAULT_WITH_ISAL
+    if (s->engine == ZLIB_ENGINE_ISAL) {
+        delete static_cast<isal_deflater *>(s->isal);
+        s->isal = nullptr;
+        return Z_OK;
+    }
+#endif
+    return deflateEnd(&s->z);
+}
 
 int zlib_stream_inflate_begin(zlib_stream *s)
 {
     memset(s, 0, sizeof *s);
+    s->engine = default_engine;
+#ifdef QUORVAULT_WITH_ISAL
+    if (s->engine == ZLIB_ENGINE_ISAL) {
+        auto *st = static_cast<inflate_state *>(malloc(sizeof(inflate_state)));
+        if (!st)
+            return Z_MEM_ERROR;
+        isal_inflate_init(st);
+        st->crc_flag = ISAL_ZLIB;
+        s->isal = st;
+        return Z_OK;
+    }
+#endif
     return inflateInit(&s->z);
 }
 
-int zlib_stream_inflate(zlib_stream *s, int flush) { return run(s, flush, inflate); }
+int zlib_stream_inflate(zlib_stream *s, int flush)
+{
+#ifdef QUORVAULT_WITH_ISAL
+    if (s->engine == ZLIB_ENGINE_ISAL)
+        return s->isal ? run(s, flush, isal_inflate_step) : Z_STREAM_ERROR;
+#endif
+    return run(s, flush, zlib_inflate_step);
+}
 
-int zlib_stream_inflate_end(zlib_stream *s) { return inflateEnd(&s->z); }
+int zlib_stream_inflate_end(zlib_stream *s)
+{
+#ifdef QUORVAULT_WITH_ISAL
+    if (s->engine == ZLIB_ENGINE_ISAL) {
+        free(s->isal);
+        s->isal = nullptr;
+        return Z_OK;
+    }
+#endif
+    return inflateEnd(&s->z);
+}

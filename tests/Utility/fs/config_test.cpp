@@ -106,6 +106,9 @@ TEST_F(ConfigTest, StoreAndRemove)
         {"[core]\n\tprompt = x\n", "core.1x", "v", 1, "[core]\n\tprompt = x\n"},
         // A new section goes before a syntax error, where readers still see it.
         {"[a]\n\tk = 1\n!bad\n", "core.prompt", "v", 0, "[a]\n\tk = 1\n[core]\n\tprompt = v\n!bad\n"},
+        // A value ending the file in a backslash must not run on into the new lines.
+        {"[a]\n\tk = x\\", "core.prompt", "v", 0, "[a]\n\tk = x\\\n\n[core]\n\tprompt = v\n"},
+        {"[a]\n\tk = x\\\n", "core.prompt", "v", 0, "[a]\n\tk = x\\\n\n[core]\n\tprompt = v\n"},
     };
     for (auto &c : cases) {
         std::filesystem::remove(path());

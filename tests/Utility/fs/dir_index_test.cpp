@@ -202,6 +202,14 @@ TEST_F(DirIndexTest, LoadingChecksSizeSignatureVersionAndDigest)
     ASSERT_EQ(index_close(&ix), 0);
     EXPECT_EQ(le32(plain(child_path()), 4), 1u);
 
+    // A top index too short for its key and trailer, behind a good digest.
+    std::string tiny(32, '\0');
+    memcpy(tiny.data(), "DIRC", 4);
+    put_plain(root_path(), tiny);
+    errno = 0;
+    EXPECT_EQ(index_load_path(&ix, "", root_path().c_str()), -1);
+    EXPECT_EQ(errno, EACCES);
+
     // Shorter than 32 bytes.
     spit(child_path(), std::string(31, 'x'));
     errno = 0;

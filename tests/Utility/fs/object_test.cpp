@@ -231,3 +231,58 @@ TEST_F(ObjectTest, ZeroPaddingIsNeverData)
 }
 
 } // namespace
+
+namespace {
+
+// Objects written by one deflate engine read byte for byte with the other;
+// damaged and cut streams fail with either. Skipped pairs need ISA-L.
+TEST_F(ObjectTest, EnginesReadEachOthersObjects)
+{
+    const int saved = zlib_stream_get_engine();
+    std::string text;
+    for (int i = 0; text.size() < (3 << 20); i++)
+        text += "line " + std::to_string(i * 7919 % 100003) + " of a text-like file, quite ordinary\n";
+    const std::string inputs[] = {"", "abc", random_text(5 << 20, 11), text};
+    int pairs = 0;
+    for (int writer : {ZLIB_ENGINE_ZLIB, ZLIB_ENGINE_ISAL}) {
+        for (int reader : {ZLIB_ENGINE_ZLIB, ZLIB_ENGINE_ISAL}) {
+            if (zlib_stream_set_engine(writer) < 0 || zlib_stream_set_engine(reader) < 0)
+                continue;
+            pairs++;
+            unsigned char id[20] = {9, static_cast<unsigned char>(writer), static_cast<unsigned char>(reader)};
+            for (const std::string &data : inputs) {
+                zlib_stream_set_engine(writer);
+                write_object(id, "blob " + std::to_string(data.size()), data);
+                zlib_stream_set_engine(reader);
+                int type = 0;
+                object_reader *r = object_reader_open(id, &type, nullptr, byte_filter_for_path("x"));
+                ASSERT_NE(r, nullptr);
+                long failed = -1;
+                EXPECT_TRUE(read_all(r, 1 << 20, &failed) == data) << writer << "->" << reader << " " << data.size();
+                EXPECT_EQ(failed, -1);
+                object_reader_close(r);
+            }
+            for (int damage : {0, 1}) {
+                zlib_stream_set_engine(writer);
+                if (damage)
+                    write_object(id, "blob 3145728", text, 0, 40000);
+                else
+                    write_object(id, "blob 3145728", text, 16);
+                zlib_stream_set_engine(reader);
+                int type = 0;
+                object_reader *r = object_reader_open(id, &type, nullptr, byte_filter_for_path("x"));
+                ASSERT_NE(r, nullptr);
+                long failed = -1;
+                read_all(r, 1 << 16, &failed);
+                EXPECT_GE(failed, 0) << writer << "->" << reader << (damage ? " damaged" : " cut");
+                object_reader_close(r);
+            }
+        }
+    }
+    zlib_stream_set_engine(saved);
+    EXPECT_GE(pairs, 1);
+    if (pairs == 1)
+        GTEST_SKIP() << "this build has zlib only: ISA-L pairs not run";
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+// A vault folder under /dev/shm (or /tmp) with the store context filled,
+// made once per fuzzing process.
+#pragma once
+
+#include "context.h"
+#include "sha1.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+inline const std::string &fuzz_vault()
+{
+    static const std::string vault = [] {
+        char tmpl[] = "/dev/shm/qvfuzz-XXXXXX";
+        char tmpl2[] = "/tmp/qvfuzz-XXXXXX";
+        const char *dir = mkdtemp(tmpl);
+        if (!dir)
+            dir = mkdtemp(tmpl2);
+        if (!dir)
+            abort();
+        std::string v = std::string(dir) + "/.Quorvault";
+        mkdir(v.c_str(), 0700);
+        fs_context &c = fs_context_instance;
+        c.vault_path = strdup(v.c_str());
+        c.index_name = strdup("index");
+        c.config_name = strdup("config");
+        c.hash = &sha1_descriptor;
+        sha1_digest("fuzz", 4, c.password_key);
+        sha1_digest("master", 6, c.master_key);
+        c.master_loaded = 1;
+        fs_ctx = &c;
+        return v;
+    }();
+    return vault;
+}
+
+inline void fuzz_write_file(const std::string &path, const void *data, size_t len)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+        abort();
+    if (len)
+        fwrite(data, 1, len, f);
+    fclose(f);
+}
