@@ -137,7 +137,13 @@ void QVChoseLanguageView::ensureTableView()
     m_tableView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_tableView->setUniformItemSizes(true);
     m_tableView->setFocusPolicy(Qt::NoFocus);
-    m_tableView->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    // A slim scroller in the 10 points the column leaves free.
+    m_tableView->setStyleSheet(QStringLiteral(
+        "QListView { background: transparent; border: none; }"
+        "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px 1px 2px 1px; }"
+        "QScrollBar::handle:vertical { background: rgb(190, 190, 190); border-radius: 3px; min-height: 12px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     m_tableView->viewport()->setAutoFillBackground(false);
     // The row pressed is the choice, even when it is the row still selected.
     connect(m_tableView, &QAbstractItemView::pressed, this,

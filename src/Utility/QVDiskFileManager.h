@@ -91,7 +91,7 @@ public:
     // Every operation runs synchronously on the calling thread (callers use
     // the global queue) and calls its callback, if any, before it returns,
     // holding neither the store mutex nor the tree mutex.
-    using QVTreeComplateBlock = std::function<void(const QVDiskResultObjct &)>;
+    using QVTreeComplateBlock = QVDiskComplateBlock;
 
     // Totals of a node's subtree: bytes of its files and their number
     // (folders are not counted).

@@ -1,0 +1,459 @@
+// The vault tree operations of the session object: load, new folder, sizes,
+// delete, rename, search. Store calls hold m_storeMutex; tree reads and
+// changes that must be consistent hold the tree mutex; neither is held while
+// a callback runs, and the tree mutex is never held around a store call.
+#include "QVDiskFileManager.h"
+
+#include "QVDiskResultObjct.h"
+#include "QVProtectFileWrapper.h"
+#include "QVTool.h"
+#include "fs.h"
+
+#include <QSet>
+#include <QStringDecoder>
+#include <QDebug>
+
+#include <algorithm>
+#include <vector>
+
+using TreeLock = std::lock_guard<std::recursive_mutex>;
+using NodePtr = std::shared_ptr<QVProtectFileWrapper>;
+using NodeList = QList<NodePtr>;
+
+namespace {
+
+struct ListedEntry {
+    bool isFolder = false;
+    quint64 size = 0;
+    qint64 mtime = 0;
+    QString name;
+};
+
+// The name as UTF-8, or "" when its bytes are not valid UTF-8.
+QString nameFromStore(const char *bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString name = decoder(QByteArrayView(bytes));
+    if (decoder.hasError())
+        return QStringLiteral("");
+    return name;
+}
+
+// A node for one listing entry, placed under parent at parentPath; null for
+// a file of 0 bytes, which is never shown.
+NodePtr nodeFromEntry(const ListedEntry &entry, const NodePtr &parent, const QString &parentPath)
+{
+    if (!entry.isFolder && entry.size == 0)
+        return nullptr;
+    auto node = QVProtectFileWrapper::create();
+    node->setFileName(entry.name);
+    node->setCreateDateString(QVTool::changeTimeStringWith(entry.mtime));
+    if (entry.isFolder) {
+        node->setIsDirectory(true);
+        node->setIconName(QStringLiteral("NSFolder"));
+        node->setFileType(QVFileTypeFolder);
+    } else {
+        node->setIsDirectory(false);
+        node->setFileType(QVTool::shareTool().changeFileTypeWithName(entry.name));
+    }
+    node->setParentFolderPath(parentPath);
+    node->setParentWrapper(parent);
+    node->setFileSize(entry.size);
+    return node;
+}
+
+// Removes node from its parent's children (when it is there) and clears its
+// parent link.
+void detachFromParent(const NodePtr &node)
+{
+    TreeLock lock(QVProtectFileWrapper::treeMutex());
+    if (NodePtr parent = node->parentWrapper())
+        parent->removeSubFile(node);
+    node->setParentWrapper(nullptr);
+}
+
+// The text after the last ".", or "" when there is none.
+QString extensionOf(const QString &name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+} // namespace
+
+// Lists one vault folder; false when the store gives no listing.
+static bool listVaultFolder(std::mutex &storeMutex, const QString &path, std::vector<ListedEntry> &entries)
+{
+    std::lock_guard lock(storeMutex);
+    fs_dirlist *list = fs_opendir(path.toUtf8().constData());
+    if (!list)
+        return false;
+    while (const fs_dirent *entry = fs_readdir(list)) {
+        ListedEntry listed;
+        listed.isFolder = entry->type == FS_DT_DIR;
+        listed.size = entry->size;
+        listed.mtime = static_cast<qint64>(entry->mtime);
+        listed.name = nameFromStore(entry->name);
+        entries.push_back(std::move(listed));
+    }
+    fs_closedir(list);
+    return true;
+}
+
+void QVDiskFileManager::acquireProtectFileWithComplate(const QVTreeComplateBlock &complate)
+{
+    if (!mountSucess()) {
+        if (complate)
+            complate(QVDiskResultObjct(-1, QStringLiteral("5+1"), QStringLiteral("1")));
+        return;
+    }
+    if (!isLogin()) {
+        if (complate)
+            complate(QVDiskResultObjct(-1, QStringLiteral("5+1"), QStringLiteral("2")));
+        return;
+    }
+
+    auto container = QVProtectFileWrapper::create();
+    container->setIsRootContainerWrapper(true);
+    container->setIsDirectory(true);
+    container->setFileName(QStringLiteral(""));
+    container->setParentFolderPath(QStringLiteral(""));
+    container->setFileType(QVFileTypeFolder);
+
+    auto root = QVProtectFileWrapper::create();
+    root->setIsRootWrapper(true);
+    root->setIsDirectory(true);
+    root->setFileName(QStringLiteral(""));
+    root->setParentFolderPath(QStringLiteral(""));
+    root->setParentWrapper(container);
+    root->setFileType(QVFileTypeFolder);
+    root->setIconName(QStringLiteral("main44"));
+    root->setCreateDateString(QStringLiteral("--"));
+    container->appendSubFile(root);
+
+    // The vault root is filled like any folder; its path is "/".
+    fullFileToFolderFile(root);
+
+    QVDiskResultObjct result(0, QStringLiteral(""), QStringLiteral(""));
+    result.setSuccessValue(container);
+    if (complate)
+        complate(result);
+}
+
+void QVDiskFileManager::fullFileToFolderFile(const NodePtr &folder)
+{
+    if (!folder)
+        return;
+    // Depth-first with an explicit stack, so a deep vault cannot exhaust the
+    // thread's stack. Children keep the store's listing order.
+    std::vector<NodePtr> pending{folder};
+    while (!pending.empty()) {
+        NodePtr current = std::move(pending.back());
+        pending.pop_back();
+        const QString path = current->filePath();
+
+        std::vector<ListedEntry> entries;
+        if (!listVaultFolder(m_storeMutex, path, entries))
+            continue; // a folder that cannot be listed stays empty
+
+        NodeList children;
+        for (const ListedEntry &entry : entries) {
+            if (NodePtr node = nodeFromEntry(entry, current, path))
+                children.append(node);
+        }
+        {
+            TreeLock lock(QVProtectFileWrapper::treeMutex());
+            for (const NodePtr &child : children)
+                current->appendSubFile(child);
+        }
+        for (auto it = children.crbegin(); it != children.crend(); ++it) {
+            if ((*it)->fileType() == QVFileTypeFolder)
+                pending.push_back(*it);
+        }
+    }
+}
+
+void QVDiskFileManager::createDirInFolderPath(const QString &folderPath, const QString &dirName,
+                                              const QVTreeComplateBlock &complate)
+{
+    auto fail = [&](const QString &area, const QString &code) {
+        if (complate)
+            complate(QVDiskResultObjct(-1, area, code));
+    };
+    if (!mountSucess())
+        return fail(QStringLiteral("6+1"), QStringLiteral("1"));
+    if (!isLogin())
+        return fail(QStringLiteral("6+1"), QStringLiteral("2"));
+    if (dirName.isEmpty())
+        return fail(QStringLiteral("6+1"), QStringLiteral("3"));
+    if (!QVTool::checkFileName(dirName))
+        return fail(QStringLiteral("6+1"), QStringLiteral("4"));
+
+    const QString path = QVProtectFileWrapper::joinVaultPath(folderPath, dirName);
+    int made;
+    {
+        std::lock_guard lock(m_storeMutex);
+        made = fs_mkdir(path.toUtf8().constData());
+    }
+    if (made != 0)
+        return fail(QStringLiteral("6+0"), QStringLiteral("fs_mkdir--%1").arg(made));
+
+    auto node = QVProtectFileWrapper::create();
+    node->setParentFolderPath(folderPath);
+    node->setFileName(dirName);
+    node->setIsDirectory(true);
+    node->setFileType(QVFileTypeFolder);
+    node->setCreateDateString(QVTool::shareTool().currentDate());
+    node->setIconName(QStringLiteral("NSFolder"));
+    node->setFileSize(0);
+
+    QVDiskResultObjct result(0, QStringLiteral(""), QStringLiteral(""));
+    result.setSuccessValue(node);
+    if (complate)
+        complate(result);
+}
+
+quint64 QVDiskFileManager::allSelectedProtectFileSize(const NodeList &wrappers)
+{
+    quint64 total = 0;
+    for (const NodePtr &wrapper : wrappers)
+        total += protectWrapperSize(wrapper);
+    return total;
+}
+
+quint64 QVDiskFileManager::protectWrapperSize(const NodePtr &wrapper)
+{
+    return protectWrapperSizeAndFileNum(wrapper).size;
+}
+
+QVDiskFileManager::QVSizeAndFileNum QVDiskFileManager::protectWrapperSizeAndFileNum(const NodePtr &wrapper)
+{
+    QVSizeAndFileNum totals;
+    if (!wrapper)
+        return totals;
+    TreeLock lock(QVProtectFileWrapper::treeMutex());
+    if (!wrapper->isDirectory()) {
+        totals.size = wrapper->fileSize();
+        totals.number = 1;
+        return totals;
+    }
+    NodeList folders;
+    NodeList files;
+    seperateProtectFolderWrapperLocked(wrapper, folders, files, nullptr);
+    for (const NodePtr &file : files) {
+        totals.size += file->fileSize();
+        ++totals.number;
+    }
+    return totals;
+}
+
+void QVDiskFileManager::seperateProtectFolderWrapper(const NodePtr &wrapper, NodeList &folderArr, NodeList &fileArr)
+{
+    TreeLock lock(QVProtectFileWrapper::treeMutex());
+    seperateProtectFolderWrapperLocked(wrapper, folderArr, fileArr, nullptr);
+}
+
+void QVDiskFileManager::seperateProtectFolderWrapperLocked(const NodePtr &wrapper, NodeList &folderArr,
+                                                           NodeList &fileArr, QList<qint64> *levels)
+{
+    if (!wrapper || !wrapper->isDirectory())
+        return;
+
+    // Pre-order walk with an explicit stack: a folder, then its children in
+    // order, a child folder's whole subtree before the next child.
+    struct Frame {
+        NodeList children;
+        qsizetype next = 0;
+        qint64 level = 0;
+    };
+    std::vector<Frame> stack;
+    auto enter = [&](const NodePtr &folder, qint64 parentLevel) {
+        const qint64 level = parentLevel + 1;
+        folder->setFolderLever(level);
+        folderArr.append(folder);
+        if (levels)
+            levels->append(level);
+        stack.push_back(Frame{folder->allSubFileArray(), 0, level});
+    };
+
+    const NodePtr parent = wrapper->parentWrapper();
+    enter(wrapper, parent ? parent->folderLever() : 0);
+    while (!stack.empty()) {
+        Frame &frame = stack.back();
+        if (frame.next >= frame.children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        NodePtr child = frame.children.at(frame.next++);
+        if (!child)
+            continue;
+        if (child->isDirectory())
+            enter(child, frame.level); // invalidates frame
+        else
+            fileArr.append(child);
+    }
+}
+
+void QVDiskFileManager::removeProtectedFiles(const NodeList &wrappers, const QVTreeComplateBlock &complate)
+{
+    NodeList folders;
+    NodeList files;
+    QList<qint64> levels;
+    {
+        TreeLock lock(QVProtectFileWrapper::treeMutex());
+        for (const NodePtr &wrapper : wrappers) {
+            if (!wrapper)
+                continue;
+            if (wrapper->isDirectory()) {
+                if (NodePtr parent = wrapper->parentWrapper())
+                    parent->setFolderLever(0);
+                seperateProtectFolderWrapperLocked(wrapper, folders, files, &levels);
+            } else {
+                files.append(wrapper);
+            }
+        }
+    }
+
+    // A node selected twice (a folder and an item inside it, as search
+    // results allow) is removed once: a second removal would fail.
+    auto unique = [](const NodeList &nodes, const QList<qint64> *nodeLevels, QList<qint64> *keptLevels) {
+        NodeList kept;
+        QSet<QVProtectFileWrapper *> seen;
+        for (qsizetype i = 0; i < nodes.size(); ++i) {
+            if (seen.contains(nodes[i].get()))
+                continue;
+            seen.insert(nodes[i].get());
+            kept.append(nodes[i]);
+            if (keptLevels)
+                keptLevels->append(nodeLevels->at(i));
+        }
+        return kept;
+    };
+    files = unique(files, nullptr, nullptr);
+    QList<qint64> folderLevels;
+    folders = unique(folders, &levels, &folderLevels);
+
+    bool failed = false;
+    for (const NodePtr &file : files) {
+        const QString path = file->filePath();
+        int removed;
+        {
+            std::lock_guard lock(m_storeMutex);
+            removed = fs_unlink(path.toUtf8().constData());
+        }
+        if (removed != 0) {
+            qInfo().noquote() << QStringLiteral("removeFileFailed_%1_%2").arg(removed).arg(path);
+            failed = true;
+            continue;
+        }
+        detachFromParent(file);
+    }
+
+    if (!failed) {
+        // Deepest folders first, so each is empty of shown files when it goes.
+        std::vector<std::pair<qint64, NodePtr>> ordered;
+        for (qsizetype i = 0; i < folders.size(); ++i)
+            ordered.emplace_back(folderLevels.at(i), folders.at(i));
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const auto &a, const auto &b) { return a.first > b.first; });
+        for (const auto &[level, folder] : ordered) {
+            Q_UNUSED(level);
+            const QString path = folder->filePath();
+            int removed;
+            {
+                std::lock_guard lock(m_storeMutex);
+                removed = fs_rmdir(path.toUtf8().constData());
+            }
+            if (removed != 0) {
+                qInfo().noquote() << QStringLiteral("removeFailed__%1").arg(path);
+                failed = true;
+                break;
+            }
+            detachFromParent(folder);
+        }
+    }
+
+    if (complate) {
+        if (failed)
+            complate(QVDiskResultObjct(-1, QStringLiteral("9+1"), QStringLiteral("1")));
+        else
+            complate(QVDiskResultObjct(0, QStringLiteral(""), QStringLiteral("")));
+    }
+}
+
+QString QVDiskFileManager::renameProtectWrapper(const NodePtr &wrapper, const QString &newName)
+{
+    QVTool &tool = QVTool::shareTool();
+    if (!QVTool::checkFileName(newName))
+        return tool.acquireLocallizedStringFromKey(QStringLiteral("String_98"));
+    if (!wrapper)
+        return tool.acquireLocallizedStringFromKey(QStringLiteral("String_97"));
+
+    QString name = newName;
+    if (!wrapper->isDirectory()) {
+        const QString oldExtension = extensionOf(wrapper->fileName());
+        if (extensionOf(newName).isEmpty() && !oldExtension.isEmpty())
+            name = QStringLiteral("%1.%2").arg(newName, oldExtension);
+    }
+
+    const QString oldPath = wrapper->filePath();
+    const QString newPath = QVProtectFileWrapper::joinVaultPath(wrapper->parentFolderPath(), name);
+    int renamed;
+    {
+        std::lock_guard lock(m_storeMutex);
+        renamed = fs_rename(oldPath.toUtf8().constData(), newPath.toUtf8().constData());
+    }
+    if (renamed != 0) {
+        qInfo().noquote() << QStringLiteral("oldPath__%1").arg(oldPath);
+        qInfo().noquote() << QStringLiteral("newPath__%1").arg(newPath);
+        return tool.acquireLocallizedStringFromKey(QStringLiteral("String_97"));
+    }
+
+    // The new name and the subtree's paths change in one step.
+    TreeLock lock(QVProtectFileWrapper::treeMutex());
+    wrapper->setFileName(name);
+    wrapperChangeSubFilePath(wrapper);
+    return QString();
+}
+
+void QVDiskFileManager::wrapperChangeSubFilePath(const NodePtr &folder)
+{
+    if (!folder || !folder->isDirectory())
+        return;
+    TreeLock lock(QVProtectFileWrapper::treeMutex());
+    std::vector<NodePtr> pending{folder};
+    while (!pending.empty()) {
+        NodePtr current = std::move(pending.back());
+        pending.pop_back();
+        const QString path = current->filePath();
+        for (const NodePtr &child : current->allSubFileArray()) {
+            if (!child)
+                continue;
+            child->setParentFolderPath(path);
+            if (child->isDirectory())
+                pending.push_back(child);
+        }
+    }
+}
+
+NodeList QVDiskFileManager::searchFileWithKeyString(const QString &keyString, const NodePtr &wrapper)
+{
+    NodeList result;
+    NodeList folders;
+    NodeList files;
+    TreeLock lock(QVProtectFileWrapper::treeMutex());
+    seperateProtectFolderWrapperLocked(wrapper, folders, files, nullptr);
+    // An empty text is contained in no name, so it finds nothing; the vault
+    // root and the root container, whose names are empty, never match.
+    if (keyString.isEmpty())
+        return result;
+    for (const NodePtr &folder : folders) {
+        if (folder->fileName().contains(keyString, Qt::CaseSensitive))
+            result.append(folder);
+    }
+    for (const NodePtr &file : files) {
+        if (file->fileName().contains(keyString, Qt::CaseSensitive))
+            result.append(file);
+    }
+    return result;
+}
