@@ -52,7 +52,7 @@ struct fs_dirlist;
 // Attaches the vault folder ".Quorvault" under mount_path (nullptr is "").
 // Returns 0 when the vault exists, a positive errno of the existence check of
 // its root index otherwise (ENOENT: no vault yet; attached either way), -1:
-//   EEXIST already attached; ENOMEM a global lock not created;
+//   EEXIST already attached; ENOMEM no memory for the context;
 //   EBADF the vault folder's path cannot be resolved (stays detached).
 int fs_mount(const char *mount_path);
 
@@ -148,12 +148,12 @@ int fs_mkdir(const char *path);
 
 // Removes a folder and its index, whether or not it still lists entries
 // (their objects stay on the drive, unlisted). 0; -1:
-//   EINVAL nullptr path or a file; ENOENT missing; the errno of writing the
-//   parent's index.
+//   EINVAL nullptr path, a file or the top folder; ENOENT missing;
+//   the errno of writing the parent's index.
 int fs_rmdir(const char *path);
 
-// A snapshot listing of a folder; nullptr with ENOENT (missing or a file),
-// ENOMEM, or the errno of loading an index.
+// A snapshot listing of a folder; nullptr with EINVAL (nullptr path), ENOENT
+// (missing or a file), ENOMEM, or the errno of loading an index.
 fs_dirlist *fs_opendir(const char *path);
 
 // The next record (parts "name?n" skipped); nullptr with ENOENT at the end.
