@@ -3,8 +3,11 @@
 //   store_throughput encode DRIVE IN         IN into the vault as one file
 //   store_throughput decode DRIVE OUT        that file back out
 //   store_throughput many DRIVE COUNT SIZE   COUNT files of SIZE bytes in one folder
-// encode, decode and many print their own timings on one line.
+// encode, decode and many print their own timings on one line. The
+// environment variable QUORVAULT_BENCH_ENGINE ("isal" or "zlib") picks the
+// compression engine; the build's default otherwise.
 #include "fs.h"
+#include "zlib_stream.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -122,7 +125,8 @@ int encode(const char *drive, const char *in)
     fs_umount();
     close(fd);
     double t = now() - t0;
-    printf("encode %.3f s %.1f MB/s\n", t, double(size) / 1e6 / t);
+    printf("encode %.3f s %.1f MB/s (%s engine)\n", t, double(size) / 1e6 / t,
+           zlib_stream_get_engine() == ZLIB_ENGINE_ISAL ? "isal" : "zlib");
     return 0;
 }
 
@@ -196,6 +200,13 @@ int many(const char *drive, int count, int size)
 
 int main(int argc, char **argv)
 {
+    if (const char *engine = getenv("QUORVAULT_BENCH_ENGINE")) {
+        int id = std::string(engine) == "zlib" ? ZLIB_ENGINE_ZLIB : ZLIB_ENGINE_ISAL;
+        if (zlib_stream_set_engine(id) < 0) {
+            fprintf(stderr, "store_throughput: this build has no %s engine\n", engine);
+            return 1;
+        }
+    }
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "text" && argc == 4)
         return text(argv[2], strtoull(argv[3], nullptr, 10));
