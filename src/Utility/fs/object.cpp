@@ -134,10 +134,12 @@ void *object_file_map(const unsigned char *id, size_t *len)
     void *map = nullptr;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map == MAP_FAILED)
+        if (map == MAP_FAILED) {
             map = nullptr;
-        else
+        } else {
             *len = static_cast<size_t>(st.st_size);
+            madvise(map, *len, MADV_SEQUENTIAL);  // read once, front to back
+        }
     } else if (fstat(fd, &st) == 0) {
         errno = ENOENT;
     }

@@ -10,8 +10,9 @@
 
 namespace {
 
-// Bytes decrypted at a time just ahead of the inflater.
-constexpr size_t DECRYPT_STEP = 4096;
+// Bytes decrypted at a time just ahead of the inflater: large enough that
+// the engines run in long stretches, small enough to keep memory bounded.
+constexpr size_t DECRYPT_STEP = 65536;
 constexpr size_t FILTER_BUFFER = 16384;
 
 enum reader_state { READING = 1, DONE = 2, FAILED = 3 };
