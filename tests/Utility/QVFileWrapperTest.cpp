@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <thread>
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -171,4 +173,15 @@ TEST(QVFileWrapper, ListsSetByHandAreKept)
     EXPECT_EQ(names(folder->allSubFileArray()), QStringList({"inner", ".h"}));
     EXPECT_EQ(names(folder->allWithoutHiddenFileSubFileArray()), QStringList({"inner"}));
     EXPECT_EQ(names(folder->allSubFolderFileArray()), QStringList({"inner"}));
+}
+
+TEST(QVFileWrapper, IconIsLookedUpOnTheApplicationThreadOnly)
+{
+    QTemporaryDir tmp;
+    auto node = QVFileWrapper::initWithURL(QUrl::fromLocalFile(tmp.path()));
+    QIcon fromWorker;
+    std::thread worker([&] { fromWorker = node->fileIcon(); });
+    worker.join();
+    EXPECT_TRUE(fromWorker.isNull());
+    EXPECT_FALSE(node->fileIcon().isNull());
 }
