@@ -191,7 +191,9 @@ void QVFileWrapper::buildChildrenLocked() const
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo &entry : entries) {
         auto child = std::make_shared<QVFileWrapper>();
-        child->m_isDirectory = entry.isDir();
+        // A link is not a folder of this one (a link to a folder above
+        // would make every walk endless).
+        child->m_isDirectory = entry.isDir() && !entry.isSymLink();
         child->m_fileName = entry.fileName();
         child->m_parentFolderPath = ownPath;
         child->m_fileAttributes = QVFileAttributes::fromFileInfo(entry);

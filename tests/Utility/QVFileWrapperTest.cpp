@@ -73,9 +73,15 @@ TEST(QVFileWrapper, ReadsAFolderAndSplitsItsChildrenIntoThreeLists)
             EXPECT_TRUE(child->fileAttributes().fileModificationDate.isValid());
         }
     }
+    // A link is listed but is no folder of this one, so walks end.
+    ASSERT_TRUE(QFile::link(folder, folder + "/docs/loop"));
     writeFile(folder + "/docs/inner.md", "y");
-    EXPECT_EQ(names(docs->allSubFileArray()), QStringList({"inner.md"}));
-    EXPECT_EQ(docs->allSubFileArray().first()->filePath(), folder + "/docs/inner.md");
+    EXPECT_EQ(sortedNames(docs->allSubFileArray()), QStringList({"inner.md", "loop"}));
+    EXPECT_TRUE(docs->allSubFolderFileArray().isEmpty());
+    for (const auto &inner : docs->allSubFileArray()) {
+        EXPECT_FALSE(inner->isDirectory());
+        EXPECT_EQ(inner->filePath(), folder + "/docs/" + inner->fileName());
+    }
 
     // A snapshot: lists are built once and do not follow the disk.
     writeFile(folder + "/late.txt", "z");
