@@ -3,6 +3,7 @@
 #include "QVActivityIndicator.h"
 #include "QVUnableView.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QTimer>
 
@@ -22,6 +23,9 @@ QVBaseViewController::QVBaseViewController(QWidget *parent) : QVViewController(p
         if (m_activityIndicatorDeskView && m_activityIndicatorDeskView->parentWidget()) {
             m_activityIndicatorDeskView->hide();
             m_activityIndicatorDeskView->setParent(nullptr);
+            // Give the keyboard back to the field that had it before the cover.
+            if (m_focusBeforeCover && m_focusBeforeCover->isVisible())
+                m_focusBeforeCover->setFocus(Qt::OtherFocusReason);
         }
     });
 }
@@ -68,6 +72,9 @@ void QVBaseViewController::showActivityIndicatorOnView(QWidget *view)
         overlay->setGeometry(view->rect());
         overlay->raise();
         overlay->show();
+        QWidget *focus = QApplication::focusWidget();
+        if (focus != overlay)
+            m_focusBeforeCover = focus;
         overlay->setFocus(Qt::OtherFocusReason);
     }
     centreIndicator();

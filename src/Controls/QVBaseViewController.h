@@ -42,4 +42,5 @@ private:
     QPointer<QVActivityIndicator> m_activityIndicator;
     QPointer<QVUnableView> m_activityIndicatorDeskView;
     QTimer *m_removalTimer = nullptr;
+    QPointer<QWidget> m_focusBeforeCover;
 };

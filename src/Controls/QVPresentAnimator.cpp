@@ -50,11 +50,7 @@ void QVPresentAnimator::animateDismissalOfViewController(QVViewController *prese
     fade->setDuration(m_duration);
     fade->setStartValue(effect->opacity());
     fade->setEndValue(0.0);
-    connect(fade, &QPropertyAnimation::finished, presented, [presented] {
-        presented->hide();
-        presented->setParent(nullptr);
-        presented->deleteLater();
-    });
+    connect(fade, &QPropertyAnimation::finished, presented, [presented] { presented->removeFromPresenter(); });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -42,7 +42,12 @@ void QVSingleInputAlertView::viewDidLoad()
     m_ui->closeBtn->setAction([this](QVHoverButton *) { closeAction(); });
     m_ui->inputLable->setPlaceholderText(m_pleaseHolderString);
     // Return and focus leaving the field both end the editing.
-    m_fieldDelegate = connect(m_ui->inputLable, &QLineEdit::editingFinished, this, [this] { sureAction(); });
+    // Switching to another window is not an end of editing: only a Return or
+    // the focus moving inside this window confirms.
+    m_fieldDelegate = connect(m_ui->inputLable, &QLineEdit::editingFinished, this, [this] {
+        if (isActiveWindow())
+            sureAction();
+    });
     // The field takes the keys as soon as the dialog is shown.
     setFocusProxy(m_ui->inputLable);
 }

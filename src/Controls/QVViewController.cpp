@@ -3,6 +3,8 @@
 #include "QVPresentAnimator.h"
 #include "QVUnableView.h"
 
+#include <QApplication>
+
 QVViewController::QVViewController(QWidget *parent) : QWidget(parent) {}
 
 QVViewController::~QVViewController() = default;
@@ -27,6 +29,7 @@ void QVViewController::presentViewController(QVViewController *vc, QVPresentAnim
     if (!vc || vc == this || vc->m_presentingViewController)
         return;
     vc->m_presentingViewController = this;
+    vc->m_focusBeforePresentation = QApplication::focusWidget();
     m_presentedViewControllers.append(vc);
     vc->loadViewIfNeeded();
     if (animator) {
@@ -59,10 +62,17 @@ void QVViewController::dismissViewController(QVViewController *vc)
     if (vc->m_animator) {
         vc->m_animator->animateDismissalOfViewController(vc, this);
     } else {
-        vc->hide();
-        vc->setParent(nullptr);
-        vc->deleteLater();
+        vc->removeFromPresenter();
     }
+}
+
+void QVViewController::removeFromPresenter()
+{
+    hide();
+    setParent(nullptr);
+    if (m_focusBeforePresentation && m_focusBeforePresentation->isVisible())
+        m_focusBeforePresentation->setFocus(Qt::OtherFocusReason);
+    deleteLater();
 }
 
 QList<QVViewController *> QVViewController::presentedViewControllers() const

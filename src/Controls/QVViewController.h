@@ -30,6 +30,9 @@ public:
     QList<QVViewController *> presentedViewControllers() const;
     // Set from the moment a dismissal starts.
     bool isBeingDismissed() const { return m_beingDismissed; }
+    // The end of a dismissal: takes the widget away, gives the keyboard back
+    // to where it was before the presentation, and deletes the controller.
+    void removeFromPresenter();
 
 protected:
     // Asks the presenter to take this controller away. Returns false when a
@@ -46,4 +49,5 @@ private:
     QPointer<QVViewController> m_presentingViewController;
     QList<QPointer<QVViewController>> m_presentedViewControllers;
     QPointer<QVPresentAnimator> m_animator;
+    QPointer<QWidget> m_focusBeforePresentation;
 };

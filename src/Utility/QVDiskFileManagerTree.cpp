@@ -40,10 +40,14 @@ QString nameFromStore(const char *bytes)
 }
 
 // A node for one listing entry, placed under parent at parentPath; null for
-// a file of 0 bytes, which is never shown.
+// a file of 0 bytes, which is never shown, and for a name that cannot be
+// read: a node named "" would have its folder's path, so deleting or
+// renaming it would act on the folder holding it.
 NodePtr nodeFromEntry(const ListedEntry &entry, const NodePtr &parent, const QString &parentPath)
 {
     if (!entry.isFolder && entry.size == 0)
+        return nullptr;
+    if (entry.name.isEmpty())
         return nullptr;
     auto node = QVProtectFileWrapper::create();
     node->setFileName(entry.name);
@@ -62,14 +66,15 @@ NodePtr nodeFromEntry(const ListedEntry &entry, const NodePtr &parent, const QSt
     return node;
 }
 
-// Removes node from its parent's children (when it is there) and clears its
-// parent link.
+// Removes node from its parent's children and clears its parent link, when
+// the parent still holds it.
 void detachFromParent(const NodePtr &node)
 {
     TreeLock lock(QVProtectFileWrapper::treeMutex());
-    if (NodePtr parent = node->parentWrapper())
-        parent->removeSubFile(node);
-    node->setParentWrapper(nullptr);
+    if (NodePtr parent = node->parentWrapper()) {
+        if (parent->removeSubFile(node))
+            node->setParentWrapper(nullptr);
+    }
 }
 
 // The text after the last ".", or "" when there is none.

@@ -2,9 +2,10 @@
 
 #include "QVTool.h"
 
-#include <QAbstractFileIconProvider>
+#include <QApplication>
 #include <QDir>
-#include <QGuiApplication>
+#include <QFileIconProvider>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -152,10 +153,13 @@ QString QVFileWrapper::filePath() const
 QIcon QVFileWrapper::fileIcon() const
 {
     Lock lock(m_mutex);
-    if (!m_iconLoaded && qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+    // The provider draws on the widget style: only with an application
+    // object, and only on its thread.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!m_iconLoaded && qobject_cast<QApplication *>(app) && QThread::currentThread() == app->thread()) {
         m_iconLoaded = true;
         if (!m_systemFileWrapper.filePath().isEmpty()) {
-            static QAbstractFileIconProvider provider;
+            static QFileIconProvider provider;
             m_fileIcon = provider.icon(m_systemFileWrapper);
         }
     }
@@ -187,7 +191,9 @@ void QVFileWrapper::buildChildrenLocked() const
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo &entry : entries) {
         auto child = std::make_shared<QVFileWrapper>();
-        child->m_isDirectory = entry.isDir();
+        // A link is not a folder of this one (a link to a folder above
+        // would make every walk endless).
+        child->m_isDirectory = entry.isDir() && !entry.isSymLink();
         child->m_fileName = entry.fileName();
         child->m_parentFolderPath = ownPath;
         child->m_fileAttributes = QVFileAttributes::fromFileInfo(entry);

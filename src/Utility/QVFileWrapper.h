@@ -69,9 +69,10 @@ public:
     // The item's full path: parentFolderPath, "/" and fileName (no doubled "/").
     QString filePath() const;
 
-    // The item's icon; looked up on first use, and only while a
-    // QGuiApplication exists (null otherwise), so services stay usable
-    // without a graphical application.
+    // The item's icon from the platform's file icon provider, looked up on
+    // the first call made on the application's thread while a widget
+    // application exists; null otherwise, so services stay usable without
+    // one.
     QIcon fileIcon() const;
     void setFileIcon(const QIcon &fileIcon);
 

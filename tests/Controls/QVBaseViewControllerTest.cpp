@@ -73,12 +73,15 @@ TEST_F(CoveredScreen, OverlayFollowsItsViewAndKeepsTheSpinnerCentred)
 TEST_F(CoveredScreen, StopUncoversAfterTheDelayAndAShowCancelsAPendingRemoval)
 {
     QVBaseViewController::setRemovalDelayMs(30);
+    field->setFocus();
     vc.showActivityIndicatorOnView(&vc);
+    EXPECT_FALSE(field->hasFocus());
     vc.stopActivityIndicator();
     EXPECT_TRUE(vc.activityIndicator()->isFadingOut());
     EXPECT_EQ(vc.activityIndicatorDeskView()->parentWidget(), &vc);
     QTest::qWait(80);
     EXPECT_EQ(vc.activityIndicatorDeskView()->parentWidget(), nullptr);
+    EXPECT_TRUE(field->hasFocus()); // the keyboard is back where it was
     QTest::mouseClick(window, Qt::LeftButton, {}, centreInWindow(button));
     EXPECT_EQ(clicks, 1);
 

@@ -223,6 +223,34 @@ TEST_F(Presenter, TextInputConfirmsOnceWithTheTypedTextByReturnOrFocusOut)
     }
 }
 
+TEST_F(Presenter, SwitchingWindowsDoesNotConfirmAndTheFocusComesBackAfterwards)
+{
+    auto *field = new QLineEdit(&presenter);
+    field->show();
+    field->setFocus();
+    int runs = 0;
+    auto *dialog = new QVSingleInputAlertView;
+    dialog->setSureBlock([&](const QString &) { ++runs; });
+    presenter.presentViewController(dialog, fastAnimator());
+    QTest::keyClicks(dialog->inputLable(), QStringLiteral("Docs"));
+
+    QWidget other;
+    other.resize(100, 100);
+    showWindow(&other);
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 0);
+    presenter.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&presenter));
+    dialog->inputLable()->setFocus();
+    QTest::keyClick(dialog->inputLable(), Qt::Key_Return);
+    EXPECT_EQ(runs, 1);
+    QTest::qWait(60);
+    // The field below has the keyboard again once the dialog is gone.
+    EXPECT_TRUE(field->hasFocus());
+}
+
 TEST_F(Presenter, ProgressDialogShowsPercentAndCancelEmptiesTheBarFirst)
 {
     auto *dialog = new QVProgressAlertView;

@@ -180,6 +180,9 @@ TEST_F(VaultTreeTest, LoadsTheWholeTreeLeavingOutEmptyFiles)
     putFile("/top.png", "png!");
     putFile("/zero", "");
     mkdir("/C");
+    // A name that is not UTF-8 cannot be shown or addressed: left out.
+    mkdir("/C/\xff\xfe");
+    putFile("/C/\xc3(", "bad");
 
     const Outcome out = load();
     ASSERT_TRUE(out.success);

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <thread>
+
 namespace {
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -71,9 +73,15 @@ TEST(QVFileWrapper, ReadsAFolderAndSplitsItsChildrenIntoThreeLists)
             EXPECT_TRUE(child->fileAttributes().fileModificationDate.isValid());
         }
     }
+    // A link is listed but is no folder of this one, so walks end.
+    ASSERT_TRUE(QFile::link(folder, folder + "/docs/loop"));
     writeFile(folder + "/docs/inner.md", "y");
-    EXPECT_EQ(names(docs->allSubFileArray()), QStringList({"inner.md"}));
-    EXPECT_EQ(docs->allSubFileArray().first()->filePath(), folder + "/docs/inner.md");
+    EXPECT_EQ(sortedNames(docs->allSubFileArray()), QStringList({"inner.md", "loop"}));
+    EXPECT_TRUE(docs->allSubFolderFileArray().isEmpty());
+    for (const auto &inner : docs->allSubFileArray()) {
+        EXPECT_FALSE(inner->isDirectory());
+        EXPECT_EQ(inner->filePath(), folder + "/docs/" + inner->fileName());
+    }
 
     // A snapshot: lists are built once and do not follow the disk.
     writeFile(folder + "/late.txt", "z");
@@ -171,4 +179,15 @@ TEST(QVFileWrapper, ListsSetByHandAreKept)
     EXPECT_EQ(names(folder->allSubFileArray()), QStringList({"inner", ".h"}));
     EXPECT_EQ(names(folder->allWithoutHiddenFileSubFileArray()), QStringList({"inner"}));
     EXPECT_EQ(names(folder->allSubFolderFileArray()), QStringList({"inner"}));
+}
+
+TEST(QVFileWrapper, IconIsLookedUpOnTheApplicationThreadOnly)
+{
+    QTemporaryDir tmp;
+    auto node = QVFileWrapper::initWithURL(QUrl::fromLocalFile(tmp.path()));
+    QIcon fromWorker;
+    std::thread worker([&] { fromWorker = node->fileIcon(); });
+    worker.join();
+    EXPECT_TRUE(fromWorker.isNull());
+    EXPECT_FALSE(node->fileIcon().isNull());
 }

@@ -8,6 +8,7 @@
 #include "QVHoverButton.h"
 #include "QVHoverImgBtn.h"
 #include "QVLanguageMenuDeskView.h"
+#include "QVPresentAnimator.h"
 #include "QVProgressAlertView.h"
 #include "QVProgressBar.h"
 #include "QVRegistPWTipView.h"
@@ -27,6 +28,8 @@
 #include <QPainter>
 #include <QStyleFactory>
 #include <QTextStream>
+
+#include <memory>
 #include <QTimer>
 #include <QEventLoop>
 
@@ -45,15 +48,15 @@ void save(QWidget *w, const QString &name)
 }
 
 // A light screen for a dialog to cover, with something on it to be covered.
-QVViewController *screen(QWidget *keep)
+std::unique_ptr<QVViewController> screen()
 {
-    auto *vc = new QVViewController(keep);
+    auto vc = std::make_unique<QVViewController>();
     vc->resize(560, 360);
     vc->setAutoFillBackground(true);
     QPalette pal = vc->palette();
     pal.setColor(QPalette::Window, QColor(210, 214, 220));
     vc->setPalette(pal);
-    auto *label = new QLabel(QStringLiteral("Screen below the dialog"), vc);
+    auto *label = new QLabel(QStringLiteral("Screen below the dialog"), vc.get());
     label->move(16, 12);
     label->adjustSize();
     return vc;
@@ -61,11 +64,17 @@ QVViewController *screen(QWidget *keep)
 
 void presentAndSave(QVViewController *dialog, const QString &name)
 {
-    QWidget keep;
-    QVViewController *vc = screen(&keep);
+    // A shown window, as in the program: effects draw only into visible widgets.
+    std::unique_ptr<QVViewController> vc = screen();
     vc->show();
-    vc->presentViewController(dialog, nullptr);
-    save(vc, name);
+    // The real path: laid over the screen and faded in.
+    auto *animator = new QVPresentAnimator;
+    animator->setDuration(50);
+    vc->presentViewController(dialog, animator);
+    QEventLoop loop;
+    QTimer::singleShot(150, &loop, &QEventLoop::quit);
+    loop.exec();
+    save(vc.get(), name);
 }
 
 void sendEnter(QWidget *w)
