@@ -18,10 +18,11 @@ void QVViewController::loadViewIfNeeded()
     viewDidLoad();
 }
 
-void QVViewController::showEvent(QShowEvent *event)
+void QVViewController::setVisible(bool visible)
 {
-    loadViewIfNeeded();
-    QWidget::showEvent(event);
+    if (visible)
+        loadViewIfNeeded();
+    QWidget::setVisible(visible);
 }
 
 void QVViewController::presentViewController(QVViewController *vc, QVPresentAnimator *animator)

@@ -34,6 +34,10 @@ public:
     // to where it was before the presentation, and deletes the controller.
     void removeFromPresenter();
 
+    // Loads the contents before the first show, so that the children made
+    // while loading are shown with the controller.
+    void setVisible(bool visible) override;
+
 protected:
     // Asks the presenter to take this controller away. Returns false when a
     // dismissal already began, so an action can run only once.
@@ -41,7 +45,6 @@ protected:
     // Builds the widget's contents, e.g. from its interface file.
     virtual void loadView() {}
     virtual void viewDidLoad() {}
-    void showEvent(QShowEvent *event) override;
 
 private:
     bool m_viewLoaded = false;

@@ -383,14 +383,19 @@ TEST(QVViewController, LoadsOnceAndKeepsThePresentationLists)
 {
     struct Counting : QVViewController {
         int loads = 0;
+        QWidget *made = nullptr;
+        void loadView() override { made = new QWidget(this); }
         void viewDidLoad() override { ++loads; }
     };
     Counting presenter;
     presenter.resize(200, 100);
-    presenter.loadViewIfNeeded();
     presenter.show();
     presenter.loadViewIfNeeded();
+    presenter.hide();
+    presenter.show();
     EXPECT_EQ(presenter.loads, 1);
+    // What loading made is shown with the controller.
+    EXPECT_TRUE(presenter.made->isVisible());
 
     auto *a = new Counting;
     auto *b = new Counting;

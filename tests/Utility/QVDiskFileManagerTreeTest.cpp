@@ -15,13 +15,8 @@
 #include <QTimeZone>
 
 #include <map>
+#include <time.h>
 #include <optional>
-
-// Readable values in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -184,7 +179,18 @@ TEST_F(VaultTreeTest, LoadsTheWholeTreeLeavingOutEmptyFiles)
     mkdir("/C/\xff\xfe");
     putFile("/C/\xc3(", "bad");
 
+    // Store times show as UTC calendar fields, here on a machine eight hours
+    // east of UTC.
+    const QByteArray oldZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", "CST-8");
+    tzset();
     const Outcome out = load();
+    if (hadZone)
+        qputenv("TZ", oldZone);
+    else
+        qunsetenv("TZ");
+    tzset();
     ASSERT_TRUE(out.success);
     const NodePtr container = out.value;
     ASSERT_TRUE(container);
@@ -234,7 +240,6 @@ TEST_F(VaultTreeTest, LoadsTheWholeTreeLeavingOutEmptyFiles)
     EXPECT_EQ(deep->iconName(), "main45");
     EXPECT_TRUE(child(root, "C")->allSubFileArray().isEmpty());
 
-    // Store times show as UTC calendar fields.
     const auto listed = storeListing("/A");
     const QString utc = QDateTime::fromSecsSinceEpoch(qint64(listed.at("x.txt").mtime), QTimeZone::utc())
                             .toString("yyyy-MM-dd HH:mm:ss");
