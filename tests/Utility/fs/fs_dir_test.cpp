@@ -79,6 +79,9 @@ TEST_F(DirTest, UnlinkAndRmdir)
 TEST_F(DirTest, MkdirAndListing)
 {
     ASSERT_EQ(fs_mkdir("a"), 0);
+    auto objs = objects();
+    ASSERT_EQ(objs.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(vault() / objs[0]), 32u);  // its own empty index
     ASSERT_EQ(fs_mkdir("a/b"), 0);
     EXPECT_EQ(list("a"), (std::vector<listed>{{FS_DT_DIR, 0, "b"}}));
     EXPECT_EQ(list("/"), list(""));
