@@ -132,14 +132,10 @@ ComputerPtr newComputerNode(const QString &parentPath, const QString &name, bool
     return node;
 }
 
-// Appends to a computer node's list unless a child of that name is there
-// already (a list first read from disk after the item was made holds it).
+// Appends to one list of a computer node, leaving the others as they are.
 void appendComputerChild(const ComputerPtr &child, ComputerList list,
                          const std::function<void(const ComputerList &)> &set)
 {
-    for (const ComputerPtr &existing : list)
-        if (existing && existing->fileName() == child->fileName())
-            return;
     list.append(child);
     set(list);
 }
@@ -281,6 +277,9 @@ public:
     QVDecodeRun(QVDiskFileManager &manager, ProtectList items, ComputerPtr destination)
         : QVTransferSteps(manager), m_items(std::move(items)), m_destination(std::move(destination))
     {
+        // Read the destination's children now, before the run adds to the
+        // folder: a first read later would list the new items twice.
+        m_destination->allSubFileArray();
     }
 
     qint64 count() const override { return m_items.size(); }
@@ -322,11 +321,7 @@ public:
         if (outcome != Outcome::Done)
             return outcome;
 
-        const ComputerPtr node = newComputerNode(destinationFolder, name, false);
-        appendComputerChild(node, m_destination->allSubFileArray(),
-                            [&](const ComputerList &l) { m_destination->setAllSubFileArray(l); });
-        appendComputerChild(node, m_destination->allWithoutHiddenFileSubFileArray(),
-                            [&](const ComputerList &l) { m_destination->setAllWithoutHiddenFileSubFileArray(l); });
+        m_destination->appendSubFile(newComputerNode(destinationFolder, name, false));
         return Outcome::Done;
     }
 
@@ -425,13 +420,7 @@ private:
             const QFileInfo info(job.createPath);
             job.waitFullWrapper->setSystemFileWrapper(info);
             job.waitFullWrapper->setFileAttributes(QVFileAttributes::fromFileInfo(info));
-            const ComputerPtr &parent = job.destanceWrapper;
-            appendComputerChild(job.waitFullWrapper, parent->allWithoutHiddenFileSubFileArray(),
-                                [&](const ComputerList &l) { parent->setAllWithoutHiddenFileSubFileArray(l); });
-            appendComputerChild(job.waitFullWrapper, parent->allSubFileArray(),
-                                [&](const ComputerList &l) { parent->setAllSubFileArray(l); });
-            appendComputerChild(job.waitFullWrapper, parent->allSubFolderFileArray(),
-                                [&](const ComputerList &l) { parent->setAllSubFolderFileArray(l); });
+            job.destanceWrapper->appendSubFile(job.waitFullWrapper);
         }
         for (const FileJob &job : m_fileJobs) {
             QFile out(job.destancePath);
