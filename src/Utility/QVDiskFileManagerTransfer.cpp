@@ -1,6 +1,946 @@
+// The three transfers of the session object: what each direction does on
+// disk, over the one state machine of QVTransferPipeline.
+//   decode        vault nodes -> a folder on the computer (QFile)
+//   encode        computer nodes -> a vault folder
+//   copy or move  vault nodes -> another vault folder
+// Every store call holds m_storeMutex for that one call; tree reads that
+// must stay consistent hold the tree mutex; neither is held across a callback.
 #include "QVDiskFileManager.h"
 
-// Nothing runs yet, so there is nothing to stop.
-void QVDiskFileManager::cancelEncodeFile() {}
-void QVDiskFileManager::cancelDecodeFile() {}
-void QVDiskFileManager::cancelOperateDiskFiles() {}
+#include "QVDiskResultObjct.h"
+#include "QVFileWrapper.h"
+#include "QVProtectFileWrapper.h"
+#include "QVTool.h"
+#include "fs.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Outcome = QVTransferPipeline::Outcome;
+using ChunkEnd = QVTransferPipeline::ChunkEnd;
+using ProtectPtr = std::shared_ptr<QVProtectFileWrapper>;
+using ProtectList = QList<ProtectPtr>;
+using ComputerPtr = std::shared_ptr<QVFileWrapper>;
+using ComputerList = QList<ComputerPtr>;
+
+const QString DecodeArea = QStringLiteral("7+1");
+const QString EncodeArea = QStringLiteral("8+1");
+const QString OperateDiskArea = QStringLiteral("12+1");
+
+QString computerJoin(const QString &folder, const QString &name)
+{
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+// A vault name becomes one component of a computer path: a damaged or
+// hostile vault must not make decode write outside the chosen folder.
+bool isSafeComputerName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+// The store reads '\' as a separator and "name?n" as a part of the file
+// "name": such a computer name would land elsewhere or overwrite a part.
+bool isSafeVaultName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && !name.contains(QLatin1Char('?')) && !name.contains(QChar(0));
+}
+
+// The store compares names ignoring ASCII letter case only.
+bool sameVaultName(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x + 32);
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Conflict test of encode and copy or move: a child of the same kind whose
+// name equals the candidate as the store compares names.
+bool vaultFolderHolds(const ProtectPtr &folder, const QString &name, bool isFolder)
+{
+    std::lock_guard tree(QVProtectFileWrapper::treeMutex());
+    for (const ProtectPtr &child : folder->allSubFileArray())
+        if (child && child->isDirectory() == isFolder && sameVaultName(child->fileName(), name))
+            return true;
+    return false;
+}
+
+ProtectPtr newVaultFolderNode(const QString &parentPath, const QString &name, bool withSize)
+{
+    ProtectPtr node = QVProtectFileWrapper::create();
+    node->setParentFolderPath(parentPath);
+    node->setFileName(name);
+    node->setIsDirectory(true);
+    node->setFileType(QVFileTypeFolder);
+    node->setCreateDateString(QVTool::shareTool().currentDate());
+    node->setAllSubFileArray({});
+    node->setIconName(QStringLiteral("NSFolder"));
+    if (withSize)
+        node->setFileSize(0);
+    return node;
+}
+
+ProtectPtr newVaultFileNode(const ProtectPtr &folder, const QString &name, quint64 size)
+{
+    ProtectPtr node = QVProtectFileWrapper::create();
+    node->setParentFolderPath(folder->filePath());
+    node->setParentWrapper(folder);
+    node->setFileName(name);
+    node->setIsDirectory(false);
+    node->setFileType(QVTool::shareTool().changeFileTypeWithName(name));
+    node->setCreateDateString(QVTool::shareTool().currentDate());
+    node->setFileSize(size);
+    return node;
+}
+
+// A computer node for an item just made on disk.
+ComputerPtr newComputerNode(const QString &parentPath, const QString &name, bool isFolder)
+{
+    ComputerPtr node = QVFileWrapper::create();
+    node->setParentFolderPath(parentPath);
+    node->setFileName(name);
+    node->setIsDirectory(isFolder);
+    if (isFolder) {
+        node->setAllSubFileArray({});
+        node->setAllWithoutHiddenFileSubFileArray({});
+        node->setAllSubFolderFileArray({});
+    }
+    const QFileInfo info(computerJoin(parentPath, name));
+    node->setSystemFileWrapper(info);
+    node->setFileAttributes(QVFileAttributes::fromFileInfo(info));
+    return node;
+}
+
+// Appends to one list of a computer node, leaving the others as they are.
+void appendComputerChild(const ComputerPtr &child, ComputerList list,
+                         const std::function<void(const ComputerList &)> &set)
+{
+    list.append(child);
+    set(list);
+}
+
+qint64 computerFileSize(const QString &path)
+{
+    return std::max<qint64>(0, QFileInfo(path).size());
+}
+
+} // namespace
+
+// ---- progress callbacks ----
+
+void QVDiskFileManager::setDecodeProgressBlock(const QVTransferProgressBlock &block)
+{
+    std::lock_guard lock(m_transferProgressMutex);
+    m_decodeProgressBlock = block;
+}
+
+QVDiskFileManager::QVTransferProgressBlock QVDiskFileManager::decodeProgressBlock() const
+{
+    std::lock_guard lock(m_transferProgressMutex);
+    return m_decodeProgressBlock;
+}
+
+void QVDiskFileManager::setEncodeProgressBlock(const QVTransferProgressBlock &block)
+{
+    std::lock_guard lock(m_transferProgressMutex);
+    m_encodeProgressBlock = block;
+}
+
+QVDiskFileManager::QVTransferProgressBlock QVDiskFileManager::encodeProgressBlock() const
+{
+    std::lock_guard lock(m_transferProgressMutex);
+    return m_encodeProgressBlock;
+}
+
+void QVDiskFileManager::setOperateDiskProgressBlock(const QVOperateDiskProgressBlock &block)
+{
+    std::lock_guard lock(m_transferProgressMutex);
+    m_operateDiskProgressBlock = block;
+}
+
+QVDiskFileManager::QVOperateDiskProgressBlock QVDiskFileManager::operateDiskProgressBlock() const
+{
+    std::lock_guard lock(m_transferProgressMutex);
+    return m_operateDiskProgressBlock;
+}
+
+void QVDiskFileManager::reportDecodeProgress(quint64 total, quint64 done, const QString &name)
+{
+    if (const QVTransferProgressBlock block = decodeProgressBlock())
+        block(total, done, name);
+}
+
+void QVDiskFileManager::reportEncodeProgress(quint64 total, quint64 done, const QString &name)
+{
+    if (const QVTransferProgressBlock block = encodeProgressBlock())
+        block(total, done, name);
+}
+
+void QVDiskFileManager::reportOperateDiskProgress(quint64 total, quint64 done, const ProtectPtr &item)
+{
+    if (const QVOperateDiskProgressBlock block = operateDiskProgressBlock())
+        block(total, done, item);
+}
+
+// ---- what the three directions share ----
+
+class QVDiskFileManager::QVTransferSteps : public QVTransferPipeline::Run
+{
+public:
+    explicit QVTransferSteps(QVDiskFileManager &manager) : m_manager(manager) {}
+
+protected:
+    // One store call under the store mutex.
+    template <class Call>
+    auto store(Call &&call) const
+    {
+        std::lock_guard lock(m_manager.m_storeMutex);
+        return call();
+    }
+
+    int storeClose(fs_handle handle) const
+    {
+        return store([&] { return fs_close(handle); });
+    }
+
+    int storeUnlink(const QString &path) const
+    {
+        const QByteArray p = path.toUtf8();
+        return store([&] { return fs_unlink(p.constData()); });
+    }
+
+    fs_handle storeOpen(const QString &path, int mode, quint64 size) const
+    {
+        const QByteArray p = path.toUtf8();
+        return store([&] { return fs_open(p.constData(), mode, size); });
+    }
+
+    int storeMkdir(const QString &path) const
+    {
+        const QByteArray p = path.toUtf8();
+        return store([&] { return fs_mkdir(p.constData()); });
+    }
+
+    QVTransferPipeline::ChunkRead readFromStore(fs_handle handle) const
+    {
+        return [this, handle](char *buffer, qint64 capacity) -> qint64 {
+            return store([&] { return fs_read(handle, buffer, int(capacity)); });
+        };
+    }
+
+    QVTransferPipeline::ChunkWrite writeToStore(fs_handle handle) const
+    {
+        return [this, handle](const char *bytes, qint64 length) {
+            return store([&] { return fs_write(handle, bytes, int(length)); }) == length;
+        };
+    }
+
+    static QVTransferPipeline::ChunkRead readFromFile(QFile &file)
+    {
+        return [&file](char *buffer, qint64 capacity) { return file.read(buffer, capacity); };
+    }
+
+    static QVTransferPipeline::ChunkWrite writeToFile(QFile &file)
+    {
+        return [&file](const char *bytes, qint64 length) { return file.write(bytes, length) == length; };
+    }
+
+    QVDiskFileManager &m_manager;
+};
+
+// ---- decode: vault nodes to a folder on the computer ----
+
+class QVDiskFileManager::QVDecodeRun : public QVDiskFileManager::QVTransferSteps
+{
+public:
+    QVDecodeRun(QVDiskFileManager &manager, ProtectList items, ComputerPtr destination)
+        : QVTransferSteps(manager), m_items(std::move(items)), m_destination(std::move(destination))
+    {
+        // Read the destination's children now, before the run adds to the
+        // folder: a first read later would list the new items twice.
+        m_destination->allSubFileArray();
+    }
+
+    qint64 count() const override { return m_items.size(); }
+    bool isFolder(qint64 index) const override { return m_items.at(index)->isDirectory(); }
+    QString fileName(qint64 index) const override { return m_items.at(index)->fileName(); }
+
+    void reportStart(QVTransferPipeline &pipeline, qint64 index) override
+    {
+        m_manager.reportDecodeProgress(pipeline.totalBytes(), pipeline.doneBytes(), fileName(index));
+    }
+
+    // Any item, file or folder, at the path on the computer.
+    bool targetExists(qint64, const QString &name) const override
+    {
+        if (!isSafeComputerName(name))
+            return false;  // the copy refuses it
+        return QFileInfo::exists(computerJoin(m_destination->filePath(), name));
+    }
+
+    Outcome copyFile(QVTransferPipeline &pipeline, qint64 index, const QString &name) override
+    {
+        const ProtectPtr item = m_items.at(index);
+        const QString destinationFolder = m_destination->filePath();
+        if (!isSafeComputerName(name)) {
+            qInfo().noquote() << QStringLiteral("refused vault name _%1").arg(name);
+            return Outcome::Failed;
+        }
+        const QString target = computerJoin(destinationFolder, name);
+        const quint64 size = item->fileSize();
+        const fs_handle handle = storeOpen(item->filePath(), FS_OPEN_READ, size);
+        QFile out(target);
+        const bool created = out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+        if (handle < 0)
+            return Outcome::Failed;  // the empty file stays
+        const QString itemName = item->fileName();
+        const Outcome outcome = copyOut(pipeline, handle, out, created, size, [&] {
+            m_manager.reportDecodeProgress(pipeline.totalBytes(), pipeline.doneBytes(), itemName);
+        });
+        if (outcome != Outcome::Done)
+            return outcome;
+
+        m_destination->appendSubFile(newComputerNode(destinationFolder, name, false));
+        return Outcome::Done;
+    }
+
+    Outcome copyFolder(QVTransferPipeline &pipeline, qint64 index, const QString &name) override
+    {
+        m_folderJobs.clear();
+        m_fileJobs.clear();
+        const Outcome outcome = copyFolderJobs(pipeline, index, name);
+        m_folderJobs.clear();
+        m_fileJobs.clear();
+        return outcome;
+    }
+
+private:
+    struct FolderJob
+    {
+        QString createPath;
+        ComputerPtr destanceWrapper;
+        ComputerPtr waitFullWrapper;
+    };
+    struct FileJob
+    {
+        QString sourcePath;
+        QString destancePath;
+        ProtectPtr sourceWrapper;
+        ComputerPtr destanceWrapper;
+    };
+
+    // Reads the open vault file into the open computer file; success when
+    // exactly the node's size came out. Closes both; a cancel removes the file.
+    Outcome copyOut(QVTransferPipeline &pipeline, fs_handle handle, QFile &out, bool created, quint64 size,
+                    const std::function<void()> &report)
+    {
+        if (!created) {
+            storeClose(handle);
+            return Outcome::Failed;
+        }
+        const auto result = pipeline.copyChunks(readFromStore(handle), writeToFile(out),
+                                                ChunkEnd::AtEndOfSource, 0, report);
+        storeClose(handle);
+        out.close();
+        if (result.outcome == Outcome::Cancelled) {
+            out.remove();
+            return Outcome::Cancelled;
+        }
+        if (result.outcome == Outcome::Failed || out.error() != QFileDevice::NoError || result.bytes != size)
+            return Outcome::Failed;
+        return Outcome::Done;
+    }
+
+    // Folder jobs (the folder first, every folder before its contents) and
+    // file jobs for a vault folder written as `name` into `destination`.
+    bool expand(const ProtectPtr &folder, const ComputerPtr &destination, const QString &name)
+    {
+        if (!folder->isDirectory())
+            return true;
+        if (!isSafeComputerName(name)) {
+            qInfo().noquote() << QStringLiteral("refused vault name _%1").arg(name);
+            return false;
+        }
+        const QString parentPath = destination->filePath();
+        const QString path = computerJoin(parentPath, name);
+        const ComputerPtr node = QVFileWrapper::create();
+        node->setParentFolderPath(parentPath);
+        node->setFileName(name);
+        node->setIsDirectory(true);
+        node->setAllSubFileArray({});
+        node->setAllWithoutHiddenFileSubFileArray({});
+        node->setAllSubFolderFileArray({});
+        m_folderJobs.push_back({path, destination, node});
+        for (const ProtectPtr &child : folder->allSubFileArray()) {
+            if (!child)
+                continue;
+            const QString childName = child->fileName();
+            if (child->isDirectory()) {
+                if (!expand(child, node, childName))
+                    return false;
+            } else {
+                if (!isSafeComputerName(childName)) {
+                    qInfo().noquote() << QStringLiteral("refused vault name _%1").arg(childName);
+                    return false;
+                }
+                m_fileJobs.push_back({child->filePath(), computerJoin(path, childName), child, node});
+            }
+        }
+        return true;
+    }
+
+    Outcome copyFolderJobs(QVTransferPipeline &pipeline, qint64 index, const QString &name)
+    {
+        if (!expand(m_items.at(index), m_destination, name))
+            return Outcome::Failed;
+        for (const FolderJob &job : m_folderJobs) {
+            if (!QDir().mkpath(job.createPath))
+                return Outcome::Failed;
+            const QFileInfo info(job.createPath);
+            job.waitFullWrapper->setSystemFileWrapper(info);
+            job.waitFullWrapper->setFileAttributes(QVFileAttributes::fromFileInfo(info));
+            job.destanceWrapper->appendSubFile(job.waitFullWrapper);
+        }
+        for (const FileJob &job : m_fileJobs) {
+            QFile out(job.destancePath);
+            const bool created = out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+            const quint64 size = job.sourceWrapper->fileSize();
+            const fs_handle handle = storeOpen(job.sourcePath, FS_OPEN_READ, size);
+            if (handle < 0) {
+                qInfo().noquote() << QStringLiteral("文件打开失败 _%1").arg(job.sourcePath);
+                return Outcome::Failed;
+            }
+            const QString sourceName = job.sourceWrapper->fileName();
+            const Outcome outcome = copyOut(pipeline, handle, out, created, size, [&] {
+                m_manager.reportDecodeProgress(pipeline.totalBytes(), pipeline.doneBytes(), sourceName);
+            });
+            if (outcome != Outcome::Done)
+                return outcome;
+            const ComputerPtr node = newComputerNode(job.destanceWrapper->filePath(), sourceName, false);
+            appendComputerChild(node, job.destanceWrapper->allSubFileArray(),
+                                [&](const ComputerList &l) { job.destanceWrapper->setAllSubFileArray(l); });
+        }
+        return Outcome::Done;
+    }
+
+    ProtectList m_items;
+    ComputerPtr m_destination;
+    std::vector<FolderJob> m_folderJobs;
+    std::vector<FileJob> m_fileJobs;
+};
+
+// ---- encode: computer nodes to a vault folder ----
+
+class QVDiskFileManager::QVEncodeRun : public QVDiskFileManager::QVTransferSteps
+{
+public:
+    QVEncodeRun(QVDiskFileManager &manager, ComputerList items, ProtectPtr destination)
+        : QVTransferSteps(manager), m_items(std::move(items)), m_destination(std::move(destination))
+    {
+    }
+
+    qint64 count() const override { return m_items.size(); }
+    bool isFolder(qint64 index) const override { return m_items.at(index)->isDirectory(); }
+    QString fileName(qint64 index) const override { return m_items.at(index)->fileName(); }
+
+    void reportStart(QVTransferPipeline &pipeline, qint64 index) override
+    {
+        m_manager.reportEncodeProgress(pipeline.totalBytes(), pipeline.doneBytes(), fileName(index));
+    }
+
+    bool targetExists(qint64 index, const QString &name) const override
+    {
+        return vaultFolderHolds(m_destination, name, isFolder(index));
+    }
+
+    Outcome copyFile(QVTransferPipeline &pipeline, qint64 index, const QString &name) override
+    {
+        const ComputerPtr item = m_items.at(index);
+        const QString target = QVProtectFileWrapper::joinVaultPath(m_destination->filePath(), name);
+        const QString itemName = item->fileName();
+        ProtectPtr node;
+        const Outcome outcome = encodeOne(pipeline, item->filePath(), target, name, m_destination,
+                                          QStringLiteral("创建文件失败___%1"), itemName, node);
+        if (outcome == Outcome::Done)
+            m_destination->appendSubFile(node);
+        return outcome;
+    }
+
+    Outcome copyFolder(QVTransferPipeline &pipeline, qint64 index, const QString &name) override
+    {
+        m_folderJobs.clear();
+        m_fileJobs.clear();
+        const Outcome outcome = copyFolderJobs(pipeline, index, name);
+        m_folderJobs.clear();
+        m_fileJobs.clear();
+        return outcome;
+    }
+
+private:
+    struct FolderJob
+    {
+        QString createPath;
+        ProtectPtr destanceWrapper;
+        ProtectPtr waitFullWrapper;
+    };
+    struct FileJob
+    {
+        QString sourcePath;
+        QString destancePath;
+        ComputerPtr sourceWrapper;
+        ProtectPtr destanceWrapper;
+    };
+
+    // Copies one computer file into the vault file `target`, named `name` in
+    // `folder`; the node for it comes back in `node`.
+    Outcome encodeOne(QVTransferPipeline &pipeline, const QString &source, const QString &target,
+                      const QString &name, const ProtectPtr &folder, const QString &openFailedLine,
+                      const QString &reportName, ProtectPtr &node)
+    {
+        if (!isSafeVaultName(name)) {
+            qInfo().noquote() << openFailedLine.arg(target);
+            return Outcome::Failed;
+        }
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            return Outcome::Failed;
+        const quint64 size = quint64(computerFileSize(source));
+        const fs_handle handle = storeOpen(target, FS_OPEN_WRITE, size);
+        if (handle < 0) {
+            qInfo().noquote() << openFailedLine.arg(target);
+            return Outcome::Failed;
+        }
+        const auto result = pipeline.copyChunks(readFromFile(in), writeToStore(handle), ChunkEnd::AtEndOfSource, 0,
+                                                [&] {
+                                                    m_manager.reportEncodeProgress(pipeline.totalBytes(),
+                                                                                   pipeline.doneBytes(), reportName);
+                                                });
+        if (result.outcome == Outcome::Cancelled) {
+            storeClose(handle);
+            storeUnlink(target);
+            return Outcome::Cancelled;
+        }
+        // The last compressed bytes are written at close: a drive that is
+        // full by then fails the file like any other write.
+        const int closed = storeClose(handle);
+        if (result.outcome == Outcome::Failed || closed != 0)
+            return Outcome::Failed;
+        node = newVaultFileNode(folder, name, size);
+        return Outcome::Done;
+    }
+
+    // Folder and file jobs of a computer folder, hidden items left out. A
+    // folder that links back to one it lies in fails the expansion.
+    bool expand(const ComputerPtr &folder, const ProtectPtr &destination, const QString &name,
+                QStringList &chain)
+    {
+        if (!folder->isDirectory())
+            return true;
+        const QString canonical = QFileInfo(folder->filePath()).canonicalFilePath();
+        if (canonical.isEmpty() || chain.contains(canonical)) {
+            qInfo().noquote() << QStringLiteral("创建文件夹失败___%1").arg(folder->filePath());
+            return false;
+        }
+        const QString parentPath = destination->filePath();
+        const QString path = QVProtectFileWrapper::joinVaultPath(parentPath, name);
+        const ProtectPtr node = newVaultFolderNode(parentPath, name, true);
+        m_folderJobs.push_back({path, destination, node});
+        chain.append(canonical);
+        for (const ComputerPtr &child : folder->allWithoutHiddenFileSubFileArray()) {
+            if (!child)
+                continue;
+            const QString childName = child->fileName();
+            if (child->isDirectory()) {
+                if (!expand(child, node, childName, chain))
+                    return false;
+            } else {
+                m_fileJobs.push_back({child->filePath(), QVProtectFileWrapper::joinVaultPath(path, childName),
+                                      child, node});
+            }
+        }
+        chain.removeLast();
+        return true;
+    }
+
+    Outcome copyFolderJobs(QVTransferPipeline &pipeline, qint64 index, const QString &name)
+    {
+        QStringList chain;
+        if (!isSafeVaultName(name) || !expand(m_items.at(index), m_destination, name, chain))
+            return Outcome::Failed;
+        for (const FolderJob &job : m_folderJobs) {
+            const QString folderName = job.waitFullWrapper->fileName();
+            if (!isSafeVaultName(folderName) || storeMkdir(job.createPath) < 0) {
+                qInfo().noquote() << QStringLiteral("创建文件夹失败___%1").arg(job.createPath);
+                return Outcome::Failed;
+            }
+            job.waitFullWrapper->setParentWrapper(job.destanceWrapper);
+            job.destanceWrapper->appendSubFile(job.waitFullWrapper);
+        }
+        for (const FileJob &job : m_fileJobs) {
+            const QString sourceName = job.sourceWrapper->fileName();
+            ProtectPtr node;
+            const Outcome outcome = encodeOne(pipeline, job.sourcePath, job.destancePath, sourceName,
+                                              job.destanceWrapper, QStringLiteral("__创建文件失败————%1"),
+                                              sourceName, node);
+            if (outcome != Outcome::Done)
+                return outcome;
+            job.destanceWrapper->appendSubFile(node);
+        }
+        return Outcome::Done;
+    }
+
+    ComputerList m_items;
+    ProtectPtr m_destination;
+    std::vector<FolderJob> m_folderJobs;
+    std::vector<FileJob> m_fileJobs;
+};
+
+// ---- copy or move: vault nodes to another vault folder ----
+
+class QVDiskFileManager::QVOperateDiskRun : public QVDiskFileManager::QVTransferSteps
+{
+public:
+    QVOperateDiskRun(QVDiskFileManager &manager, ProtectList items, ProtectPtr destination, bool isCopy)
+        : QVTransferSteps(manager), m_items(std::move(items)), m_destination(std::move(destination)),
+          m_isCopy(isCopy)
+    {
+    }
+
+    qint64 count() const override { return m_items.size(); }
+    bool isFolder(qint64 index) const override { return m_items.at(index)->isDirectory(); }
+    QString fileName(qint64 index) const override { return m_items.at(index)->fileName(); }
+
+    void reportStart(QVTransferPipeline &pipeline, qint64 index) override
+    {
+        m_manager.reportOperateDiskProgress(pipeline.totalBytes(), pipeline.doneBytes(), m_items.at(index));
+    }
+
+    bool goesIntoItself(qint64 index) const override
+    {
+        const QString destination = m_destination->filePath();
+        const QString item = m_items.at(index)->filePath();
+        return destination == item || destination.startsWith(item + QLatin1Char('/'));
+    }
+
+    bool targetExists(qint64 index, const QString &name) const override
+    {
+        return vaultFolderHolds(m_destination, name, isFolder(index));
+    }
+
+    Outcome copyFile(QVTransferPipeline &pipeline, qint64 index, const QString &name) override
+    {
+        const ProtectPtr item = m_items.at(index);
+        const QString target = QVProtectFileWrapper::joinVaultPath(m_destination->filePath(), name);
+        const QString source = item->filePath();
+        const Outcome outcome = copyInside(pipeline, source, target, item->fileSize(), item);
+        if (outcome != Outcome::Done)
+            return outcome;
+        m_destination->appendSubFile(newVaultFileNode(m_destination, name, item->fileSize()));
+        if (!m_isCopy && storeUnlink(source) == 0) {
+            if (const ProtectPtr parent = item->parentWrapper())
+                parent->removeSubFile(item);
+            item->setParentWrapper(nullptr);
+        }
+        return Outcome::Done;
+    }
+
+    Outcome copyFolder(QVTransferPipeline &pipeline, qint64 index, const QString &name) override
+    {
+        m_folderJobs.clear();
+        m_fileJobs.clear();
+        const Outcome outcome = copyFolderJobs(pipeline, index, name);
+        m_folderJobs.clear();
+        m_fileJobs.clear();
+        if (outcome == Outcome::Done && !m_isCopy)
+            m_manager.removeProtectedFiles({m_items.at(index)}, [](const QVDiskResultObjct &) {});
+        return outcome;
+    }
+
+private:
+    struct FolderJob
+    {
+        QString createPath;
+        ProtectPtr destanceWrapper;
+        ProtectPtr waitFullWrapper;
+    };
+    struct FileJob
+    {
+        QString sourcePath;
+        QString destancePath;
+        ProtectPtr sourceWrapper;
+        ProtectPtr destanceWrapper;
+        ProtectPtr sourceWrapperParentWrapper;
+    };
+
+    // Copies a vault file to another vault path, byteCount bytes.
+    Outcome copyInside(QVTransferPipeline &pipeline, const QString &source, const QString &target,
+                       quint64 byteCount, const ProtectPtr &reportItem)
+    {
+        // Opening the destination replaces it: it must never be the source.
+        if (sameVaultName(source, target))
+            return Outcome::Failed;
+        const fs_handle out = storeOpen(target, FS_OPEN_WRITE, byteCount);
+        const fs_handle in = storeOpen(source, FS_OPEN_READ, byteCount);
+        if (out < 0 || in < 0) {
+            if (out >= 0)
+                storeClose(out);
+            if (in >= 0)
+                storeClose(in);
+            return Outcome::Failed;
+        }
+        const auto result = pipeline.copyChunks(readFromStore(in), writeToStore(out), ChunkEnd::AtByteCount,
+                                                byteCount, [&] {
+                                                    m_manager.reportOperateDiskProgress(
+                                                        pipeline.totalBytes(), pipeline.doneBytes(), reportItem);
+                                                });
+        storeClose(in);
+        const int closed = storeClose(out);
+        if (result.outcome == Outcome::Cancelled) {
+            storeUnlink(target);
+            return Outcome::Cancelled;
+        }
+        if (result.outcome == Outcome::Failed || closed != 0)
+            return Outcome::Failed;
+        return Outcome::Done;
+    }
+
+    void expand(const ProtectPtr &folder, const ProtectPtr &destination, const QString &name)
+    {
+        if (!folder->isDirectory())
+            return;
+        const QString parentPath = destination->filePath();
+        const QString path = QVProtectFileWrapper::joinVaultPath(parentPath, name);
+        const ProtectPtr node = newVaultFolderNode(parentPath, name, false);
+        m_folderJobs.push_back({path, destination, node});
+        for (const ProtectPtr &child : folder->allSubFileArray()) {
+            if (!child)
+                continue;
+            if (child->isDirectory())
+                expand(child, node, child->fileName());
+            else
+                m_fileJobs.push_back({child->filePath(), QVProtectFileWrapper::joinVaultPath(path, child->fileName()),
+                                      child, node, folder});
+        }
+    }
+
+    Outcome copyFolderJobs(QVTransferPipeline &pipeline, qint64 index, const QString &name)
+    {
+        expand(m_items.at(index), m_destination, name);
+        for (const FolderJob &job : m_folderJobs) {
+            if (storeMkdir(job.createPath) < 0) {
+                qInfo().noquote() << QStringLiteral("创建文件夹失败___%1").arg(job.createPath);
+                return Outcome::Failed;
+            }
+            job.waitFullWrapper->setParentWrapper(job.destanceWrapper);
+            job.destanceWrapper->appendSubFile(job.waitFullWrapper);
+        }
+        for (const FileJob &job : m_fileJobs) {
+            const quint64 size = job.sourceWrapper->fileSize();
+            const Outcome outcome = copyInside(pipeline, job.sourcePath, job.destancePath, size, job.sourceWrapper);
+            if (outcome != Outcome::Done)
+                return outcome;
+            const ProtectPtr node = newVaultFileNode(job.destanceWrapper, job.sourceWrapper->fileName(), size);
+            node->setIconName(QString());
+            job.destanceWrapper->appendSubFile(node);
+            if (m_isCopy)
+                continue;
+            if (storeUnlink(job.sourcePath) == 0) {
+                job.sourceWrapperParentWrapper->removeSubFile(job.sourceWrapper);
+            } else {
+                qInfo().noquote() << QStringLiteral("__剪切删除失败___%1").arg(job.sourcePath);
+                if (const ProtectPtr parent = job.sourceWrapper->parentWrapper())
+                    parent->removeSubFile(job.sourceWrapper);
+                job.sourceWrapper->setParentWrapper(nullptr);
+            }
+        }
+        return Outcome::Done;
+    }
+
+    ProtectList m_items;
+    ProtectPtr m_destination;
+    bool m_isCopy;
+    std::vector<FolderJob> m_folderJobs;
+    std::vector<FileJob> m_fileJobs;
+};
+
+// ---- starts, answers, cancels ----
+
+namespace {
+
+// Turns the pipeline's reports into results for the caller's callback.
+QVTransferPipeline::ReportBlock resultBlock(const QString &area,
+                                            const QVDiskFileManager::QVTransferComplateBlock &complate)
+{
+    if (!complate)
+        return {};
+    return [area, complate](const QVTransferPipeline::Report &report) {
+        if (report.stopCode == 0) {
+            complate(QVDiskResultObjct(0, QString(), QString()));
+            return;
+        }
+        QVDiskResultObjct result(-1, area, QString::number(report.stopCode));
+        if (!report.existFileName.isNull())
+            result.setExistFileName(report.existFileName);
+        if (!report.errorFileName.isNull())
+            result.setErrorFileName(report.errorFileName);
+        complate(result);
+    };
+}
+
+void refuse(const QVDiskFileManager::QVTransferComplateBlock &complate, const QString &area, const char *code)
+{
+    if (complate)
+        complate(QVDiskResultObjct(-1, area, QString::fromLatin1(code)));
+}
+
+template <class T>
+QList<std::shared_ptr<T>> withoutNulls(const QList<std::shared_ptr<T>> &list)
+{
+    QList<std::shared_ptr<T>> copy;
+    copy.reserve(list.size());
+    for (const auto &item : list)
+        if (item)
+            copy.append(item);
+    return copy;
+}
+
+} // namespace
+
+void QVDiskFileManager::startDecoderSelectedProtectFile(const ProtectList &files, const ComputerPtr &computerFolder,
+                                                        const QVTransferComplateBlock &complateBlock)
+{
+    if (!mountSucess())
+        return refuse(complateBlock, DecodeArea, "1");
+    if (!isLogin())
+        return refuse(complateBlock, DecodeArea, "2");
+    const ProtectList items = withoutNulls(files);
+    if (items.isEmpty())
+        return refuse(complateBlock, DecodeArea, "3");
+    if (!computerFolder)
+        return refuse(complateBlock, DecodeArea, "4");
+    const quint64 total = allSelectedProtectFileSize(items);
+    m_decodePipeline.start(std::make_shared<QVDecodeRun>(*this, items, computerFolder), total,
+                           resultBlock(DecodeArea, complateBlock));
+}
+
+void QVDiskFileManager::startEncoderSelectedFilePath(const ComputerList &files, const ProtectPtr &protectFolderWrapper,
+                                                     const QVTransferComplateBlock &complate)
+{
+    if (!mountSucess())
+        return refuse(complate, EncodeArea, "1");
+    if (!isLogin())
+        return refuse(complate, EncodeArea, "2");
+    const ComputerList items = withoutNulls(files);
+    if (items.isEmpty())
+        return refuse(complate, EncodeArea, "3");
+    if (!protectFolderWrapper)
+        return refuse(complate, EncodeArea, "4");
+    const quint64 total = allSelectedComputerFileSize(items);
+    m_encodePipeline.start(std::make_shared<QVEncodeRun>(*this, items, protectFolderWrapper), total,
+                           resultBlock(EncodeArea, complate));
+}
+
+void QVDiskFileManager::operateDiskFile(const ProtectList &files, const ProtectPtr &destanceWrapper, bool isCopy,
+                                        const QVTransferComplateBlock &complate)
+{
+    if (!mountSucess())
+        return refuse(complate, OperateDiskArea, "1");
+    if (!isLogin())
+        return refuse(complate, OperateDiskArea, "2");
+    const ProtectList items = withoutNulls(files);
+    if (items.isEmpty())
+        return refuse(complate, OperateDiskArea, "3");
+    if (!destanceWrapper)
+        return refuse(complate, OperateDiskArea, "4");
+    if (items.first()->parentWrapper() == destanceWrapper)
+        return refuse(complate, OperateDiskArea, "10");
+    const quint64 total = allSelectedProtectFileSize(items);
+    m_operateDiskPipeline.start(std::make_shared<QVOperateDiskRun>(*this, items, destanceWrapper, isCopy), total,
+                                resultBlock(OperateDiskArea, complate));
+}
+
+void QVDiskFileManager::continueDecodeFiles() { m_decodePipeline.step(); }
+void QVDiskFileManager::continueEncodeFile() { m_encodePipeline.step(); }
+void QVDiskFileManager::continueOperateDiskFiles() { m_operateDiskPipeline.step(); }
+
+void QVDiskFileManager::continueDecodeFileWithIsExistType(quint64 type) { m_decodePipeline.answerExist(type); }
+void QVDiskFileManager::continueEncodeFileWithIsExistType(quint64 type) { m_encodePipeline.answerExist(type); }
+void QVDiskFileManager::continueOperateDiskFileWithIsExistType(quint64 type)
+{
+    m_operateDiskPipeline.answerExist(type);
+}
+
+void QVDiskFileManager::continueDecodeFileWithIsErrorType(quint64 type) { m_decodePipeline.answerError(type); }
+void QVDiskFileManager::continueEncodeFileWithIsErrorType(quint64 type) { m_encodePipeline.answerError(type); }
+void QVDiskFileManager::continueOperateDiskFileWithIsErrorType(quint64 type)
+{
+    m_operateDiskPipeline.answerError(type);
+}
+
+void QVDiskFileManager::continueOperateDiskFileWithIsToSelfType(quint64 type)
+{
+    m_operateDiskPipeline.answerIntoItself(type);
+}
+
+void QVDiskFileManager::cancelDecodeFile() { m_decodePipeline.cancel(); }
+void QVDiskFileManager::cancelEncodeFile() { m_encodePipeline.cancel(); }
+void QVDiskFileManager::cancelOperateDiskFiles() { m_operateDiskPipeline.cancel(); }
+
+// ---- sizes of computer items ----
+
+namespace {
+
+quint64 computerSize(const ComputerPtr &node, QStringList &chain)
+{
+    if (!node)
+        return 0;
+    if (!node->isDirectory())
+        return node->fileAttributes().fileSize;
+    // A folder that links back to one it lies in is not counted again.
+    const QString canonical = QFileInfo(node->filePath()).canonicalFilePath();
+    if (canonical.isEmpty() || chain.contains(canonical))
+        return 0;
+    chain.append(canonical);
+    quint64 total = 0;
+    for (const ComputerPtr &child : node->allWithoutHiddenFileSubFileArray())
+        total += computerSize(child, chain);
+    chain.removeLast();
+    return total;
+}
+
+} // namespace
+
+quint64 QVDiskFileManager::allSelectedComputerFileSize(const ComputerList &files)
+{
+    quint64 total = 0;
+    for (const ComputerPtr &file : files)
+        total += computerWrapperSize(file);
+    return total;
+}
+
+quint64 QVDiskFileManager::computerWrapperSize(const ComputerPtr &file)
+{
+    QStringList chain;
+    return computerSize(file, chain);
+}
