@@ -237,6 +237,7 @@ TEST_F(FileTest, FullDevice)
     ASSERT_TRUE(put("d/first", first));
 
     // Fill the drive: incompressible data until a call fails.
+    std::vector<std::pair<std::string, std::vector<unsigned char>>> written;
     int failed_errno = 0;
     for (int i = 0; i < 100 && !failed_errno; ++i) {
         std::string name = "d/fill" + std::to_string(i);
@@ -250,6 +251,8 @@ TEST_F(FileTest, FullDevice)
             failed_errno = errno;
         if (fs_close(h) < 0 && !failed_errno)
             failed_errno = errno;
+        if (!failed_errno)
+            written.emplace_back(name, std::move(fill));
     }
     EXPECT_EQ(failed_errno, ENOSPC);
     // Folder calls on a full drive fail the same way.
@@ -262,9 +265,10 @@ TEST_F(FileTest, FullDevice)
     ASSERT_EQ(fs_umount(), 0);
     ASSERT_EQ(fs_mount(small.c_str()), 0);
     ASSERT_EQ(fs_login("pw"), 1);
-    auto entries = list("d");
-    EXPECT_GE(entries.size(), 1u);
+    EXPECT_GE(list("d").size(), written.size() + 1);
     EXPECT_EQ(get("d/first"), first);
+    for (auto &[name, data] : written)
+        EXPECT_EQ(get(name.c_str()), data) << name;
 }
 
 } // namespace
