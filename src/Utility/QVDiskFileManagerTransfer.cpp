@@ -550,44 +550,34 @@ private:
         return Outcome::Done;
     }
 
-    // Folder and file jobs of a computer folder, hidden items left out. A
-    // folder that links back to one it lies in fails the expansion.
-    bool expand(const ComputerPtr &folder, const ProtectPtr &destination, const QString &name,
-                QStringList &chain)
+    // Folder and file jobs of a computer folder, hidden items left out.
+    void expand(const ComputerPtr &folder, const ProtectPtr &destination, const QString &name)
     {
         if (!folder->isDirectory())
-            return true;
-        const QString canonical = QFileInfo(folder->filePath()).canonicalFilePath();
-        if (canonical.isEmpty() || chain.contains(canonical)) {
-            qInfo().noquote() << QStringLiteral("创建文件夹失败___%1").arg(folder->filePath());
-            return false;
-        }
+            return;
         const QString parentPath = destination->filePath();
         const QString path = QVProtectFileWrapper::joinVaultPath(parentPath, name);
         const ProtectPtr node = newVaultFolderNode(parentPath, name, true);
         m_folderJobs.push_back({path, destination, node});
-        chain.append(canonical);
         for (const ComputerPtr &child : folder->allWithoutHiddenFileSubFileArray()) {
             if (!child)
                 continue;
             const QString childName = child->fileName();
-            if (child->isDirectory()) {
-                if (!expand(child, node, childName, chain))
-                    return false;
-            } else {
+            if (child->isDirectory())
+                expand(child, node, childName);
+            else
                 m_fileJobs.push_back({child->filePath(), QVProtectFileWrapper::joinVaultPath(path, childName),
                                       child, node});
-            }
         }
-        chain.removeLast();
-        return true;
     }
 
     Outcome copyFolderJobs(QVTransferPipeline &pipeline, qint64 index, const QString &name)
     {
-        QStringList chain;
-        if (!isSafeVaultName(name) || !expand(m_items.at(index), m_destination, name, chain))
+        if (!isSafeVaultName(name)) {
+            qInfo().noquote() << QStringLiteral("创建文件夹失败___%1").arg(name);
             return Outcome::Failed;
+        }
+        expand(m_items.at(index), m_destination, name);
         for (const FolderJob &job : m_folderJobs) {
             const QString folderName = job.waitFullWrapper->fileName();
             if (!isSafeVaultName(folderName) || storeMkdir(job.createPath) < 0) {
@@ -909,28 +899,6 @@ void QVDiskFileManager::cancelOperateDiskFiles() { m_operateDiskPipeline.cancel(
 
 // ---- sizes of computer items ----
 
-namespace {
-
-quint64 computerSize(const ComputerPtr &node, QStringList &chain)
-{
-    if (!node)
-        return 0;
-    if (!node->isDirectory())
-        return node->fileAttributes().fileSize;
-    // A folder that links back to one it lies in is not counted again.
-    const QString canonical = QFileInfo(node->filePath()).canonicalFilePath();
-    if (canonical.isEmpty() || chain.contains(canonical))
-        return 0;
-    chain.append(canonical);
-    quint64 total = 0;
-    for (const ComputerPtr &child : node->allWithoutHiddenFileSubFileArray())
-        total += computerSize(child, chain);
-    chain.removeLast();
-    return total;
-}
-
-} // namespace
-
 quint64 QVDiskFileManager::allSelectedComputerFileSize(const ComputerList &files)
 {
     quint64 total = 0;
@@ -941,6 +909,12 @@ quint64 QVDiskFileManager::allSelectedComputerFileSize(const ComputerList &files
 
 quint64 QVDiskFileManager::computerWrapperSize(const ComputerPtr &file)
 {
-    QStringList chain;
-    return computerSize(file, chain);
+    if (!file)
+        return 0;
+    if (!file->isDirectory())
+        return file->fileAttributes().fileSize;
+    quint64 total = 0;
+    for (const ComputerPtr &child : file->allWithoutHiddenFileSubFileArray())
+        total += computerWrapperSize(child);
+    return total;
 }

@@ -634,3 +634,34 @@ TEST_F(QVTransferTest, TwentyThousandItemsDoNotExhaustTheStack)
     RecordProperty("milliseconds", int(timer.elapsed()));
     std::printf("20,000 items ran in %lld ms\n", static_cast<long long>(timer.elapsed()));
 }
+
+// Names that would address another place than the one chosen fail their
+// item: a vault name that is not one plain component on the computer, a
+// computer name the store would read as a path or as a file part.
+TEST_F(QVTransferTest, NamesThatWouldAddressAnotherPlaceFailTheirItem)
+{
+    writeFile(mac("in/f/ok.txt"), "ok");
+    writeFile(mac("in/what?.txt"), "q");
+    writeFile(mac("in/back\\slash.txt"), "b");
+    ASSERT_EQ(encode({"in/f"}, root), std::vector<std::string>{"ok"});
+    EXPECT_EQ(encode({"in/what?.txt"}, root), std::vector<std::string>{"8+1 8 error=what?.txt"});
+    manager.cancelEncodeFile();
+    EXPECT_EQ(encode({"in/back\\slash.txt"}, root), std::vector<std::string>{"8+1 8 error=back\\slash.txt"});
+    manager.cancelEncodeFile();
+    EXPECT_FALSE(vaultHas("/", "what?.txt"));
+    EXPECT_FALSE(vaultHas("/", "back"));
+
+    // A damaged vault could list "..": decoding it must not climb out.
+    const ProtectPtr f = child(root, "f");
+    const ProtectPtr up = QVProtectFileWrapper::create();
+    up->setParentFolderPath(QStringLiteral("/f"));
+    up->setFileName(QStringLiteral(".."));
+    up->setParentWrapper(f);
+    f->appendSubFile(up);
+    QDir().mkpath(mac("out/deeper"));
+    EXPECT_EQ(decode({f}, computerNode(mac("out/deeper"))), std::vector<std::string>{"7+1 7 error=f"});
+    manager.cancelDecodeFile();
+    EXPECT_EQ(decode({up}, computerNode(mac("out/deeper"))), std::vector<std::string>{"7+1 8 error=.."});
+    manager.cancelDecodeFile();
+    EXPECT_EQ(QDir(mac("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"deeper"});
+}
