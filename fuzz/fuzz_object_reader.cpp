@@ -1,7 +1,8 @@
 // Object reader: the input (after one mode byte) is either the compressed
 // stream itself or a header and data that are compressed here and then cut
 // or damaged; the object file is encrypted as the store writes it. Reads in
-// pieces of varying size must never run past what they were given.
+// pieces of varying size must never run past what they were given, and a
+// stream compressed here must read back whole with either engine.
 #include "fuzz_support.h"
 
 #include "cipher.h"
@@ -10,6 +11,7 @@
 #include "zlib_stream.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     size_t piece = 1 + data[1] * 97;
     const uint8_t *body = data + 2;
     size_t len = size - 2;
+    // Both engines write and read, in every pairing (ISA-L builds have both).
+    zlib_stream_set_engine(data[1] & 2 ? ZLIB_ENGINE_ZLIB : ZLIB_ENGINE_ISAL);
     std::string stream;
     if (mode & 1) {
         stream.assign(reinterpret_cast<const char *>(body), len);
@@ -58,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
     close(fd);
 
+    zlib_stream_set_engine(data[1] & 1 ? ZLIB_ENGINE_ZLIB : ZLIB_ENGINE_ISAL);
     int type = 0;
     uint64_t declared = 0;
     object_reader *r = object_reader_open(id, &type, &declared, (mode & 0x80) ? byte_filter_for_path("x") : nullptr);
@@ -66,13 +71,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (type != 1 && type != 2)
         abort();
     std::vector<unsigned char> buf(piece);
+    std::string got;
+    ssize_t n = 0;
     for (int guard = 0; guard < 1 << 20; guard++) {
-        ssize_t n = object_reader_read(r, buf.data(), piece);
+        n = object_reader_read(r, buf.data(), piece);
         if (n < 0 || n == 0)
             break;
         if (static_cast<size_t>(n) > piece)
             abort();
+        got.append(reinterpret_cast<char *>(buf.data()), static_cast<size_t>(n));
     }
     object_reader_close(r);
+    bool whole = !(mode & 1) && ((mode >> 1) & 31) == 0 && !(mode & 0x40);
+    if (whole) {
+        const void *nul = memchr(body, '\0', len);
+        size_t start = nul ? static_cast<size_t>(static_cast<const uint8_t *>(nul) - body) + 1 : len;
+        if (n < 0 || got != std::string(reinterpret_cast<const char *>(body) + start, len - start))
+            abort();
+    }
     return 0;
 }
