@@ -203,8 +203,62 @@ public:
     // ---- end of transfers ----
 
     // ---- backup, restore and caches ----
+    // Whole-folder copies on the computer, outside the store. Everything
+    // runs on the caller's thread and calls its callbacks there before it
+    // returns; callers use the global queue.
+
+    // (total bytes, bytes done)
+    using QVBackupProgressBlock = std::function<void(quint64, quint64)>;
+    // (success, failure message, success message): a caller shows the
+    // failure message on failure, the success message (or its own) on success.
+    using QVBackupResultBlock = std::function<void(bool, const QString &, const QString &)>;
+
+    // One file to copy: the flattening of a folder gives one per file.
+    struct QVCopyItem {
+        QString sourcePath;
+        QString name;
+        QString dirPath;  // folder that receives the file
+        quint64 fileSize = 0;
+    };
+
+    // Copies the drive's vault folder to a new dated folder under the backup
+    // root, then, with automatic deletion on, removes the oldest dated
+    // backups beyond the maximum.
+    void backUpDiskDataProgressBlock(const QVBackupProgressBlock &progressBlock,
+                                     const QVBackupResultBlock &resultBlock);
     // Stops a running backup or restore after its current chunk; never waits.
     void cancelBackup();
+    // The dated folders under the backup root, each with its folderSize.
+    QList<std::shared_ptr<QVFileWrapper>> allBackUpFolders();
+    // Replaces the drive's vault folder by the backup folder at path. The
+    // backup is copied beside the vault folder first and swapped in only when
+    // complete: a cancelled or failed restore leaves the old vault as it was.
+    void RestoreDiskDataWithSelectedPath(const QString &path, const QVBackupProgressBlock &progressBlock,
+                                         const QVBackupResultBlock &resultBlock);
+    // Copies the files below source into target (which must not exist yet)
+    // in 3 MiB chunks, at their relative paths. A cancel removes target and
+    // reports success with the "String_65" text.
+    void copyComputerFolderFile(const QString &source, const QString &target,
+                                const QVBackupProgressBlock &progressBlock, const QVBackupResultBlock &resultBlock);
+    // Appends one copy item per file of the node (a folder: per file below
+    // it) to containerArr, each received under dir at its relative path.
+    void acquireAllFilesSourceWrapper(const std::shared_ptr<QVFileWrapper> &wrapper, const QString &dir,
+                                      QList<QVCopyItem> &containerArr);
+    // Removes the decoded-files cache on the global queue; returns at once.
+    void cleanCacheFiles();
+    // Decodes a vault file into a new cache sub-folder; its path, or a null
+    // QString when anything fails or fewer bytes than its size were read.
+    QString cacheFileToComputer(const std::shared_ptr<QVProtectFileWrapper> &wrapper);
+
+    // The computer's folders (from QStandardPaths, so HOME and XDG_DATA_HOME
+    // move them): Documents, Application Support (the generic data folder),
+    // the backup root for the current location setting, the decoded-files
+    // cache and the drive's vault folder.
+    static QString documentsFolderPath();
+    static QString applicationSupportFolderPath();
+    QString backupRootPath();
+    static QString cacheFolderPath();
+    QString vaultFolderPath() const;
 
     // ---- end of backup, restore and caches ----
 
@@ -263,6 +317,15 @@ private:
     // ---- end of transfer state ----
 
     // ---- backup state ----
+    // One flag for backup and restore alike; lowered when a copy starts.
+    std::atomic<bool> m_isCancelBackupAndRestore{false};
+
+    enum class QVCopyOutcome { Done, Failed, Cancelled };
+    // The copy routine; failure receives the message of a failure.
+    QVCopyOutcome copyFolderFiles(const QString &source, const QString &target,
+                                  const QVBackupProgressBlock &progressBlock, QString &failure);
+    // Removes the oldest dated backups under root beyond maximum.
+    void pruneBackups(const QString &root, int maximum);
 
     // ---- end of backup state ----
 };

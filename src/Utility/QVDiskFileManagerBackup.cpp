@@ -1,4 +1,373 @@
+// Backup, restore and the cache folders: plain file copies on the computer,
+// outside the store (a backup holds the vault's encrypted files as they are).
 #include "QVDiskFileManager.h"
 
-// Nothing runs yet, so there is nothing to stop.
-void QVDiskFileManager::cancelBackup() {}
+#include "QVDispatch.h"
+#include "QVFileWrapper.h"
+#include "QVProtectFileWrapper.h"
+#include "QVTool.h"
+#include "fs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+const char kVaultFolderName[] = ".Quorvault";
+const char kAppFolderName[] = "Quorvel";
+
+// Backups and restores copy in chunks of 3 MiB, cached openings in 2 MiB.
+constexpr qint64 kCopyChunkSize = 3 * 1024 * 1024;
+constexpr int kCacheChunkSize = 2 * 1024 * 1024;
+
+QString localized(const char *key)
+{
+    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
+}
+
+bool pathExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Removes a file, a link or a folder with everything in it.
+bool removePath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return QDir(path).removeRecursively();
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return QFile::remove(path);
+}
+
+// A vault name as one component of a computer path: a damaged vault must
+// not make an opening write outside its cache folder.
+bool isSafeComputerName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+void report(const QVDiskFileManager::QVBackupResultBlock &block, bool success, const QString &failure,
+            const QString &message)
+{
+    if (block)
+        block(success, failure, message);
+}
+
+} // namespace
+
+// ---- folders ----
+
+QString QVDiskFileManager::documentsFolderPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString QVDiskFileManager::applicationSupportFolderPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString QVDiskFileManager::backupRootPath()
+{
+    const QString base = acquireCurrentLocationSetting() == 0 ? documentsFolderPath() : applicationSupportFolderPath();
+    return QStringLiteral("%1/%2/Backup").arg(base, QLatin1String(kAppFolderName));
+}
+
+QString QVDiskFileManager::cacheFolderPath()
+{
+    return QStringLiteral("%1/%2/cacheFolder").arg(applicationSupportFolderPath(), QLatin1String(kAppFolderName));
+}
+
+QString QVDiskFileManager::vaultFolderPath() const
+{
+    return QStringLiteral("%1/%2").arg(currentDiskPath(), QLatin1String(kVaultFolderName));
+}
+
+// ---- the copy routine ----
+
+void QVDiskFileManager::acquireAllFilesSourceWrapper(const std::shared_ptr<QVFileWrapper> &wrapper,
+                                                     const QString &dir, QList<QVCopyItem> &containerArr)
+{
+    if (!wrapper)
+        return;
+    if (!wrapper->isDirectory()) {
+        QVCopyItem item;
+        item.sourcePath = wrapper->filePath();
+        item.name = wrapper->fileName();
+        item.dirPath = dir;
+        item.fileSize = wrapper->fileAttributes().fileSize;
+        containerArr.append(item);
+        return;
+    }
+    const QString folder = QStringLiteral("%1/%2").arg(dir, wrapper->fileName());
+    for (const std::shared_ptr<QVFileWrapper> &child : wrapper->allSubFileArray())
+        acquireAllFilesSourceWrapper(child, folder, containerArr);
+}
+
+QVDiskFileManager::QVCopyOutcome QVDiskFileManager::copyFolderFiles(const QString &source, const QString &target,
+                                                                    const QVBackupProgressBlock &progressBlock,
+                                                                    QString &failure)
+{
+    failure.clear();
+    if (!QFileInfo(source).isDir())
+        return QVCopyOutcome::Failed;
+    if (pathExists(target)) {
+        failure = localized("String_66");
+        return QVCopyOutcome::Failed;
+    }
+    m_isCancelBackupAndRestore = false;
+
+    QList<QVCopyItem> items;
+    const std::shared_ptr<QVFileWrapper> sourceNode = QVFileWrapper::initWithURL(QUrl::fromLocalFile(source));
+    for (const std::shared_ptr<QVFileWrapper> &child : sourceNode->allSubFileArray())
+        acquireAllFilesSourceWrapper(child, target, items);
+
+    // The target folder itself, so a source without files still gives one.
+    if (!QDir().mkpath(target)) {
+        failure = localized("String_81");
+        return QVCopyOutcome::Failed;
+    }
+
+    quint64 total = 0;
+    for (const QVCopyItem &item : items)
+        total += item.fileSize;
+    quint64 done = 0;
+    if (progressBlock)
+        progressBlock(total, 0);
+
+    std::vector<char> buffer(kCopyChunkSize);
+    for (const QVCopyItem &item : items) {
+        const QString destination = QStringLiteral("%1/%2").arg(item.dirPath, item.name);
+        QFile out(destination);
+        if (!QDir().mkpath(item.dirPath) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            failure = localized("String_81");
+            return QVCopyOutcome::Failed;
+        }
+        QFile in(item.sourcePath);
+        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            failure = localized("String_81");
+            return QVCopyOutcome::Failed;
+        }
+        for (;;) {
+            const qint64 read = in.read(buffer.data(), kCopyChunkSize);
+            if (read < 0) {
+                failure = localized("String_81");
+                return QVCopyOutcome::Failed;
+            }
+            if (read > 0) {
+                done += quint64(read);
+                if (progressBlock)
+                    progressBlock(total, done);
+                if (out.write(buffer.data(), read) != read) {
+                    failure = localized("String_81");
+                    return QVCopyOutcome::Failed;
+                }
+            }
+            if (m_isCancelBackupAndRestore) {
+                in.close();
+                out.close();
+                removePath(target);
+                return QVCopyOutcome::Cancelled;
+            }
+            if (read == 0)
+                break;
+        }
+    }
+    return QVCopyOutcome::Done;
+}
+
+void QVDiskFileManager::copyComputerFolderFile(const QString &source, const QString &target,
+                                               const QVBackupProgressBlock &progressBlock,
+                                               const QVBackupResultBlock &resultBlock)
+{
+    QString failure;
+    switch (copyFolderFiles(source, target, progressBlock, failure)) {
+    case QVCopyOutcome::Done:
+        return report(resultBlock, true, QString(), QString());
+    case QVCopyOutcome::Cancelled:
+        return report(resultBlock, true, QString(), localized("String_65"));
+    case QVCopyOutcome::Failed:
+        return report(resultBlock, false, failure, QString());
+    }
+}
+
+void QVDiskFileManager::cancelBackup()
+{
+    m_isCancelBackupAndRestore = true;
+}
+
+// ---- backup ----
+
+void QVDiskFileManager::backUpDiskDataProgressBlock(const QVBackupProgressBlock &progressBlock,
+                                                    const QVBackupResultBlock &resultBlock)
+{
+    const QString vault = vaultFolderPath();
+    if (!QFileInfo(vault).isDir())
+        return report(resultBlock, false, QStringLiteral("未发现保管库"), QString());
+
+    const QString root = backupRootPath();
+    const QString target = QStringLiteral("%1/%2").arg(root, QVTool::shareTool().currentDate());
+    copyComputerFolderFile(vault, target, progressBlock, resultBlock);
+
+    if (isTurnOnAutoBackUp())
+        pruneBackups(root, maxBackupFileNumber());
+}
+
+void QVDiskFileManager::pruneBackups(const QString &root, int maximum)
+{
+    const QVTool &tool = QVTool::shareTool();
+    QStringList dated;
+    const std::shared_ptr<QVFileWrapper> rootNode = QVFileWrapper::initWithURL(QUrl::fromLocalFile(root));
+    for (const std::shared_ptr<QVFileWrapper> &child : rootNode->allSubFileArray())
+        if (tool.stringToDate(child->fileName()).isValid())
+            dated.append(child->fileName());
+    const qsizetype keep = std::max(0, maximum);
+    if (dated.size() <= keep)
+        return;
+    // Date texts sort in time order: the first ones are the oldest.
+    std::sort(dated.begin(), dated.end());
+    for (qsizetype i = 0; i < dated.size() - keep; ++i)
+        removePath(QStringLiteral("%1/%2").arg(root, dated.at(i)));  // a failure leaves it for the next time
+}
+
+QList<std::shared_ptr<QVFileWrapper>> QVDiskFileManager::allBackUpFolders()
+{
+    const QVTool &tool = QVTool::shareTool();
+    QList<std::shared_ptr<QVFileWrapper>> folders;
+    const std::shared_ptr<QVFileWrapper> rootNode =
+        QVFileWrapper::initWithURL(QUrl::fromLocalFile(backupRootPath()));
+    for (const std::shared_ptr<QVFileWrapper> &child : rootNode->allSubFileArray()) {
+        if (!tool.stringToDate(child->fileName()).isValid())
+            continue;
+        child->setFolderSize(quint64(QVTool::folderSizeAtPath(child->filePath())));
+        folders.append(child);
+    }
+    return folders;
+}
+
+// ---- restore ----
+
+void QVDiskFileManager::RestoreDiskDataWithSelectedPath(const QString &path,
+                                                        const QVBackupProgressBlock &progressBlock,
+                                                        const QVBackupResultBlock &resultBlock)
+{
+    if (path.isEmpty() || !QFileInfo(path).isDir())
+        return report(resultBlock, false, QString(), QString());
+
+    // The backup goes beside the vault folder first; the vault is replaced
+    // only once the copy is complete, so nothing short of a finished copy
+    // can leave the drive without its vault.
+    const QString vault = vaultFolderPath();
+    const QString staging = vault + QStringLiteral(".restore");
+    const QString aside = vault + QStringLiteral(".old");
+    removePath(staging);  // left by an earlier restore that never ended
+
+    QString failure;
+    switch (copyFolderFiles(path, staging, progressBlock, failure)) {
+    case QVCopyOutcome::Cancelled:
+        return report(resultBlock, true, QString(), localized("String_65"));
+    case QVCopyOutcome::Failed:
+        removePath(staging);
+        return report(resultBlock, false, failure, QString());
+    case QVCopyOutcome::Done:
+        break;
+    }
+
+    bool swapped = false;
+    {
+        // No store call may be reading the folder while it is swapped.
+        std::lock_guard<std::mutex> lock(m_storeMutex);
+        const bool hadVault = pathExists(vault);
+        if (hadVault && pathExists(aside))
+            removePath(aside);
+        if (!hadVault || QDir().rename(vault, aside)) {
+            swapped = QDir().rename(staging, vault);
+            if (!swapped && hadVault)
+                QDir().rename(aside, vault);
+        }
+    }
+    if (!swapped) {
+        removePath(staging);
+        return report(resultBlock, false, localized("String_81"), QString());
+    }
+    removePath(aside);
+    report(resultBlock, true, QString(), QString());
+}
+
+// ---- cache folders ----
+
+void QVDiskFileManager::cleanCacheFiles()
+{
+    const QString folder = cacheFolderPath();
+    dispatchGlobal([folder] {
+        if (QFileInfo(folder).isDir())
+            QDir(folder).removeRecursively();
+    });
+}
+
+QString QVDiskFileManager::cacheFileToComputer(const std::shared_ptr<QVProtectFileWrapper> &wrapper)
+{
+    if (!wrapper)
+        return {};
+    const QString folder =
+        QStringLiteral("%1/%2").arg(cacheFolderPath(), QVTool::md5ForString(QVTool::shareTool().currentDate()));
+    if (!QDir().mkpath(folder))
+        return {};
+    const QString name = wrapper->fileName();
+    if (!isSafeComputerName(name))
+        return {};
+    const QString destination = QStringLiteral("%1/%2").arg(folder, name);
+    const quint64 size = wrapper->fileSize();
+    const QByteArray vaultPath = wrapper->filePath().toUtf8();
+
+    fs_handle handle;
+    {
+        std::lock_guard<std::mutex> lock(m_storeMutex);
+        handle = fs_open(vaultPath.constData(), FS_OPEN_READ, size);
+    }
+    QFile out(destination);
+    const bool created = out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    auto closeHandle = [&] {
+        std::lock_guard<std::mutex> lock(m_storeMutex);
+        fs_close(handle);
+    };
+    if (handle < 0)
+        return {};
+    if (!created) {
+        closeHandle();
+        return {};
+    }
+
+    std::vector<char> buffer(kCacheChunkSize);
+    quint64 bytesRead = 0;
+    bool written = true;
+    for (;;) {
+        int read;
+        {
+            std::lock_guard<std::mutex> lock(m_storeMutex);
+            read = fs_read(handle, buffer.data(), kCacheChunkSize);
+        }
+        if (read <= 0)
+            break;
+        bytesRead += quint64(read);
+        if (out.write(buffer.data(), read) != read) {
+            written = false;
+            break;
+        }
+    }
+    closeHandle();
+    out.close();
+    if (!written || bytesRead != size)
+        return {};  // the short copy stays until the cache is cleaned
+    return destination;
+}

@@ -1,0 +1,464 @@
+// Backup, restore and the cache folders on temporary folders standing for
+// the drive and for the user's home (HOME moves Documents and the data folder).
+#include "QVDiskFileManager.h"
+#include "QVDiskResultObjct.h"
+#include "QVFileWrapper.h"
+#include "QVProtectFileWrapper.h"
+#include "QVTool.h"
+#include "fs.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Points HOME at a temporary folder for the life of the object.
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+    {
+        for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            qunsetenv(name);
+        }
+        qputenv("HOME", m_home.path().toUtf8());
+    }
+    ~TemporaryHome()
+    {
+        for (const Saved &s : m_saved)
+            s.wasSet ? qputenv(s.name, s.value) : qunsetenv(s.name);
+    }
+    QString path(const QString &relative) const { return m_home.filePath(relative); }
+
+private:
+    struct Saved {
+        const char *name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QTemporaryDir m_home;
+    QList<Saved> m_saved;
+};
+
+// Every file below a folder, hidden ones too: relative path -> bytes.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        files.insert(QDir(folder).relativeFilePath(path), file.open(QIODevice::ReadOnly) ? file.readAll() : "<unreadable>");
+    }
+    return files;
+}
+
+struct Result
+{
+    bool called = false;
+    bool success = false;
+    QString failure;
+    QString message;
+    QVDiskFileManager::QVBackupResultBlock block()
+    {
+        return [this](bool s, const QString &f, const QString &m) {
+            called = true;
+            success = s;
+            failure = f;
+            message = m;
+        };
+    }
+};
+
+QString text(const char *key)
+{
+    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
+}
+
+void writeVaultFile(const QString &path, const QByteArray &bytes, quint64 declaredSize)
+{
+    const fs_handle h = fs_open(path.toUtf8().constData(), FS_OPEN_WRITE, declaredSize);
+    ASSERT_GE(h, 0);
+    ASSERT_EQ(fs_write(h, bytes.constData(), int(bytes.size())), bytes.size());
+    ASSERT_EQ(fs_close(h), 0);
+}
+
+class BackupTest : public ::testing::Test
+{
+protected:
+    QVDiskFileManager &manager = QVDiskFileManager::shareDiskFileManager();
+    TemporaryHome home;
+    QTemporaryDir drive;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(drive.isValid());
+        manager.logOutComplate({});
+        signIn(true, QStringLiteral("secret1"));
+        ASSERT_TRUE(manager.setBackupSetting(true));
+        ASSERT_TRUE(manager.setCurrentBackupLocation(0));
+        ASSERT_EQ(fs_mkdir("/docs"), 0);
+        writeVaultFile(QStringLiteral("/docs/a.txt"), QByteArray(5 * 1024 * 1024, 'a'), 5 * 1024 * 1024);
+        writeVaultFile(QStringLiteral("/b.bin"), QByteArray("bee"), 3);
+        // Not the store's: a backup copies every file of the folder.
+        QFile hidden(vault() + QStringLiteral("/.note"));
+        ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
+        hidden.write("hidden");
+    }
+
+    void TearDown() override { manager.logOutComplate({}); }
+
+    bool signIn(bool create, const QString &password)
+    {
+        bool ok = false;
+        manager.startManagerWithDiskPath(drive.path(), [&](const QVDiskResultObjct &r) { ok = r.isSuccess(); });
+        if (ok && create)
+            manager.createAccountWithPassword(password, QString(), [&](const QVDiskResultObjct &r) { ok = r.isSuccess(); });
+        if (ok)
+            manager.loginWithPassword(password, [&](const QVDiskResultObjct &r) { ok = r.isSuccess(); });
+        return ok;
+    }
+
+    // Signs in again from scratch, as the program does after a restore.
+    bool signInAgain(const QString &password)
+    {
+        manager.logOutComplate({});
+        return signIn(false, password);
+    }
+
+    QString vault() const { return drive.filePath(QStringLiteral(".Quorvault")); }
+    QString documentsRoot() const { return home.path(QStringLiteral("Documents/Quorvel/Backup")); }
+
+    Result backUp(const QVDiskFileManager::QVBackupProgressBlock &progress = {})
+    {
+        Result result;
+        manager.backUpDiskDataProgressBlock(progress, result.block());
+        return result;
+    }
+
+    QStringList backupNames(const QString &root) const
+    {
+        return QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    // The one backup made so far.
+    QString onlyBackup()
+    {
+        const QStringList names = backupNames(documentsRoot());
+        EXPECT_EQ(names.size(), 1) << names.join(QLatin1Char(',')).toStdString();
+        return names.isEmpty() ? QString() : documentsRoot() + QLatin1Char('/') + names.first();
+    }
+
+    Result restore(const QString &path, const QVDiskFileManager::QVBackupProgressBlock &progress = {})
+    {
+        Result result;
+        manager.RestoreDiskDataWithSelectedPath(path, progress, result.block());
+        return result;
+    }
+
+    // Nothing of a restore is left beside the vault folder.
+    void expectDriveHoldsOnlyTheVault()
+    {
+        EXPECT_EQ(QDir(drive.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral(".Quorvault")});
+    }
+};
+
+TEST_F(BackupTest, BackupIsAByteExactCopyUnderTheChosenLocation)
+{
+    struct Row {
+        int location;
+        const char *root;
+    } rows[] = {{0, "Documents/Quorvel/Backup"}, {1, ".local/share/Quorvel/Backup"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.root);
+        ASSERT_TRUE(manager.setCurrentBackupLocation(row.location));
+        const QMap<QString, QByteArray> before = snapshot(vault());
+        quint64 total = 0, lastDone = 0;
+        int reports = 0;
+        const Result r = backUp([&](quint64 t, quint64 d) {
+            total = t;
+            lastDone = d;
+            ++reports;
+        });
+        EXPECT_TRUE(r.called && r.success);
+        EXPECT_EQ(r.failure, QString());
+        EXPECT_EQ(r.message, QString());
+
+        const QStringList names = backupNames(home.path(QString::fromLatin1(row.root)));
+        ASSERT_EQ(names.size(), 1);
+        EXPECT_TRUE(QVTool::shareTool().stringToDate(names.first()).isValid()) << names.first().toStdString();
+        const QString backup = home.path(QString::fromLatin1(row.root)) + QLatin1Char('/') + names.first();
+        const QMap<QString, QByteArray> copied = snapshot(backup);
+        EXPECT_EQ(copied, before);
+        EXPECT_TRUE(copied.contains(QStringLiteral(".note")));
+        const QRegularExpression objectFolder(QStringLiteral("^[0-9a-f]{2}/"));
+        EXPECT_TRUE(std::any_of(copied.keyBegin(), copied.keyEnd(),
+                                [&](const QString &k) { return objectFolder.match(k).hasMatch(); }));
+
+        quint64 bytes = 0;
+        for (const QByteArray &b : before)
+            bytes += quint64(b.size());
+        EXPECT_EQ(total, bytes);
+        EXPECT_EQ(lastDone, bytes);
+        EXPECT_GE(reports, 3);  // the start, then at least one per chunk with data
+
+        // The list reads the current location's root.
+        const QList<std::shared_ptr<QVFileWrapper>> listed = manager.allBackUpFolders();
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_EQ(listed.first()->fileName(), names.first());
+        // Folder entries count too, as the size of any folder.
+        EXPECT_EQ(listed.first()->folderSize(), quint64(QVTool::folderSizeAtPath(backup)));
+        EXPECT_GE(listed.first()->folderSize(), bytes);
+    }
+}
+
+TEST_F(BackupTest, SecondBackupInTheSameSecondIsRefused)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QDir(documentsRoot()).removeRecursively();
+        const QString before = QVTool::shareTool().currentDate();
+        const Result first = backUp();
+        int reports = 0;
+        const Result second = backUp([&](quint64, quint64) { ++reports; });
+        if (QVTool::shareTool().currentDate() != before)
+            continue;  // crossed a second boundary: try again
+        EXPECT_TRUE(first.success);
+        EXPECT_FALSE(second.success);
+        EXPECT_EQ(second.failure, text("String_66"));
+        EXPECT_EQ(second.message, QString());
+        EXPECT_EQ(reports, 0);
+        EXPECT_EQ(backupNames(documentsRoot()).size(), 1);
+        EXPECT_EQ(snapshot(onlyBackup()), snapshot(vault()));
+        return;
+    }
+    FAIL() << "every attempt crossed a second boundary";
+}
+
+TEST_F(BackupTest, AutomaticDeletionKeepsTheNewestDatedBackups)
+{
+    const QStringList old = {QStringLiteral("2020-01-01 10:00:00"), QStringLiteral("2020-01-02 10:00:00"),
+                             QStringLiteral("2020-01-03 10:00:00"), QStringLiteral("2020-01-04 10:00:00"),
+                             QStringLiteral("2020-01-05 10:00:00"), QStringLiteral("2020-01-06 10:00:00")};
+    struct Row {
+        bool on;
+        int removed;  // the oldest ones
+    } rows[] = {{true, 2}, {false, 0}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.on);
+        QDir(documentsRoot()).removeRecursively();
+        for (const QString &name : old + QStringList{QStringLiteral("old")})
+            ASSERT_TRUE(QDir().mkpath(documentsRoot() + QLatin1Char('/') + name));
+        ASSERT_TRUE(manager.setBackupSetting(row.on));
+        ASSERT_TRUE(manager.setMaxBackupFileNum(QStringLiteral("5")));
+        ASSERT_TRUE(backUp().success);
+
+        const QStringList names = backupNames(documentsRoot());
+        EXPECT_TRUE(names.contains(QStringLiteral("old")));
+        for (int i = 0; i < old.size(); ++i)
+            EXPECT_EQ(names.contains(old.at(i)), i >= row.removed) << old.at(i).toStdString();
+        EXPECT_EQ(names.size(), 1 + old.size() + 1 - row.removed);
+        // "old" is no backup: the list leaves it out.
+        EXPECT_EQ(manager.allBackUpFolders().size(), old.size() + 1 - row.removed);
+    }
+}
+
+TEST_F(BackupTest, CancelledBackupRemovesItsFolderAndReportsSuccess)
+{
+    const Result r = backUp([&](quint64, quint64 done) {
+        if (done > 0)
+            manager.cancelBackup();
+    });
+    EXPECT_TRUE(r.success);
+    EXPECT_EQ(r.failure, QString());
+    EXPECT_EQ(r.message, text("String_65"));
+    EXPECT_EQ(backupNames(documentsRoot()), QStringList());
+    EXPECT_TRUE(manager.allBackUpFolders().isEmpty());
+
+    // The flag is lowered again by the next copy.
+    EXPECT_TRUE(backUp().success);
+    EXPECT_EQ(snapshot(onlyBackup()), snapshot(vault()));
+}
+
+TEST_F(BackupTest, BackupWithoutAVaultFolderFails)
+{
+    ASSERT_TRUE(manager.formatDisk());
+    const Result r = backUp();
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.failure, QStringLiteral("未发现保管库"));
+    EXPECT_FALSE(QFileInfo::exists(documentsRoot()));
+}
+
+TEST_F(BackupTest, CopyRoutineRefusesAMissingSourceAndAnExistingTarget)
+{
+    const QString target = home.path(QStringLiteral("copy"));
+    Result r;
+    manager.copyComputerFolderFile(home.path(QStringLiteral("missing")), target, {}, r.block());
+    EXPECT_TRUE(r.called);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.failure, QString());
+    EXPECT_FALSE(QFileInfo::exists(target));
+
+    ASSERT_TRUE(QDir().mkpath(target));
+    manager.copyComputerFolderFile(vault(), target, {}, r.block());
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.failure, text("String_66"));
+    EXPECT_TRUE(QDir(target).isEmpty());
+}
+
+TEST_F(BackupTest, FinishedRestoreMakesTheBackupTheDrivesVault)
+{
+    ASSERT_TRUE(backUp().success);
+    const QString backup = onlyBackup();
+    const QMap<QString, QByteArray> saved = snapshot(backup);
+    bool changed = false;
+    manager.changePasswordWithOld(QStringLiteral("secret1"), QStringLiteral("secret2"), QString(),
+                                  [&](const QVDiskResultObjct &r) { changed = r.isSuccess(); });
+    ASSERT_TRUE(changed);
+    writeVaultFile(QStringLiteral("/later.txt"), QByteArray("later"), 5);
+
+    quint64 total = 0, done = 0;
+    const Result r = restore(backup, [&](quint64 t, quint64 d) {
+        total = t;
+        done = d;
+    });
+    EXPECT_TRUE(r.success);
+    EXPECT_EQ(r.failure, QString());
+    EXPECT_EQ(r.message, QString());
+    EXPECT_GT(total, 0u);
+    EXPECT_EQ(done, total);
+    EXPECT_EQ(snapshot(vault()), saved);
+    EXPECT_EQ(snapshot(backup), saved);  // the backup stays
+    expectDriveHoldsOnlyTheVault();
+
+    EXPECT_FALSE(signInAgain(QStringLiteral("secret2")));
+    EXPECT_TRUE(signInAgain(QStringLiteral("secret1")));
+    EXPECT_LT(fs_open("/later.txt", FS_OPEN_READ, 0), 0);
+    const fs_handle h = fs_open("/b.bin", FS_OPEN_READ, 0);
+    ASSERT_GE(h, 0);
+    char bytes[8] = {};
+    EXPECT_EQ(fs_read(h, bytes, sizeof bytes), 3);
+    EXPECT_EQ(std::string(bytes), "bee");
+    fs_close(h);
+}
+
+TEST_F(BackupTest, RestoreThatDoesNotFinishLeavesTheOldVault)
+{
+    ASSERT_TRUE(backUp().success);
+    const QString backup = onlyBackup();
+    // The vault moves on after its backup, so the old vault differs from it.
+    writeVaultFile(QStringLiteral("/later.txt"), QByteArray("later"), 5);
+    const QMap<QString, QByteArray> current = snapshot(vault());
+    ASSERT_NE(current, snapshot(backup));
+
+    // Half-way through: cancel, or a read error in every file still to come
+    // (the file being copied stays open on its old contents).
+    const auto cancel = [&](quint64, quint64 done) {
+        if (done > 0)
+            manager.cancelBackup();
+    };
+    bool broken = false;
+    const auto breakBackup = [&](quint64, quint64 done) {
+        if (done == 0 || broken)
+            return;
+        broken = true;
+        QDirIterator it(backup, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile::remove(path);
+            QFile::link(QStringLiteral("/proc/self/mem"), path);  // opens, then fails to read
+        }
+    };
+    struct Row {
+        const char *name;
+        std::function<void(quint64, quint64)> progress;
+        bool success;
+        QString failure, message;
+    } rows[] = {
+        {"missing backup", {}, false, QString(), QString()},
+        {"cancelled", cancel, true, QString(), text("String_65")},
+        {"read error", breakBackup, false, text("String_81"), QString()},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString from = row.progress ? backup : backup + QStringLiteral("-gone");
+        const Result r = restore(from, row.progress);
+        EXPECT_TRUE(r.called);
+        EXPECT_EQ(r.success, row.success);
+        EXPECT_EQ(r.failure, row.failure);
+        EXPECT_EQ(r.message, row.message);
+        EXPECT_EQ(snapshot(vault()), current);
+        expectDriveHoldsOnlyTheVault();
+        EXPECT_TRUE(signInAgain(QStringLiteral("secret1")));
+        const fs_handle h = fs_open("/later.txt", FS_OPEN_READ, 0);
+        EXPECT_GE(h, 0);
+        fs_close(h);
+    }
+    EXPECT_TRUE(broken);
+}
+
+TEST_F(BackupTest, OpeningAVaultFileDecodesItIntoTheCache)
+{
+    writeVaultFile(QStringLiteral("/docs/short.txt"), QByteArray("only ten b"), 1000);
+    struct Row {
+        const char *name;
+        quint64 size;
+        bool opens;
+    } rows[] = {{"a.txt", 5 * 1024 * 1024, true}, {"short.txt", 1000, false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        auto node = QVProtectFileWrapper::create();
+        node->setParentFolderPath(QStringLiteral("/docs"));
+        node->setFileName(QString::fromLatin1(row.name));
+        node->setFileSize(row.size);
+        const QString path = manager.cacheFileToComputer(node);
+        if (!row.opens) {
+            EXPECT_TRUE(path.isNull());
+            continue;
+        }
+        const QRegularExpression where(QRegularExpression::anchoredPattern(
+            QRegularExpression::escape(home.path(QStringLiteral(".local/share/Quorvel/cacheFolder/")))
+            + QStringLiteral("[0-9a-f]{32}/") + QRegularExpression::escape(QString::fromLatin1(row.name))));
+        EXPECT_TRUE(where.match(path).hasMatch()) << path.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray(5 * 1024 * 1024, 'a'));
+    }
+
+    // A missing file and a name that would leave the cache folder give nothing.
+    auto missing = QVProtectFileWrapper::create();
+    missing->setParentFolderPath(QStringLiteral("/docs"));
+    missing->setFileName(QStringLiteral("none.txt"));
+    EXPECT_TRUE(manager.cacheFileToComputer(missing).isNull());
+    missing->setFileName(QStringLiteral(".."));
+    EXPECT_TRUE(manager.cacheFileToComputer(missing).isNull());
+}
+
+TEST_F(BackupTest, CleaningTheCacheRemovesItInTheBackground)
+{
+    const QString cache = QVDiskFileManager::cacheFolderPath();
+    EXPECT_EQ(cache, home.path(QStringLiteral(".local/share/Quorvel/cacheFolder")));
+    ASSERT_TRUE(QDir().mkpath(cache + QStringLiteral("/abc")));
+    QFile file(cache + QStringLiteral("/abc/x"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    manager.cleanCacheFiles();
+    QElapsedTimer timer;
+    timer.start();
+    while (QFileInfo::exists(cache) && timer.elapsed() < 10000)
+        QThread::msleep(5);
+    EXPECT_FALSE(QFileInfo::exists(cache));
+    EXPECT_TRUE(QFileInfo::exists(home.path(QStringLiteral(".local/share/Quorvel"))));
+}
+
+} // namespace
