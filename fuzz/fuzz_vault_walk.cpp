@@ -104,6 +104,11 @@ const seed_vault &seed()
             s.files.push_back(std::move(f));
         }
         check(fs_umount() == 0, "umount");
+        static std::string made = s.drive;
+        atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(made, ec);
+        });
         return s;
     }();
     return v;
