@@ -239,18 +239,26 @@ int index_write(dir_index *ix)
     put32(head + 8, ix->count);
     w->put(head, sizeof head);
     size_t length = HEADER_SIZE;
+    unsigned char staged[ENTRY_FIXED + INDEX_NAME_MAX + 8];
     for (uint32_t i = 0; i < ix->count && !w->err; i++) {
         const index_entry *e = ix->entries[i];
         size_t nl = e->name_len > INDEX_NAME_MAX ? INDEX_NAME_MAX : e->name_len;
-        unsigned char fixed[ENTRY_FIXED];
-        put64(fixed, e->size);
-        put64(fixed + 8, e->mtime);
-        memcpy(fixed + 16, e->id, 20);
-        put16(fixed + 36, static_cast<uint16_t>((e->mode & 0xF000) | nl));
-        w->put(fixed, sizeof fixed);
-        w->put(e->name, nl);
         size_t disk = index_entry_disk_size(nl);
-        w->zeros(disk - ENTRY_FIXED - nl);
+        // Built in place when it fits the buffer, else staged and streamed.
+        unsigned char *p = WRITE_BUFFER - w->fill >= disk ? w->buf + w->fill : staged;
+        put64(p, e->size);
+        put64(p + 8, e->mtime);
+        memcpy(p + 16, e->id, 20);
+        put16(p + 36, static_cast<uint16_t>((e->mode & 0xF000) | nl));
+        memcpy(p + ENTRY_FIXED, e->name, nl);
+        memset(p + ENTRY_FIXED + nl, 0, disk - ENTRY_FIXED - nl);
+        if (p == staged) {
+            w->put(staged, disk);
+        } else {
+            w->fill += disk;
+            if (w->fill == WRITE_BUFFER)
+                w->flush_full();
+        }
         length += disk;
     }
     bool top = is_top(ix);
