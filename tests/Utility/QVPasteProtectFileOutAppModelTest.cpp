@@ -259,6 +259,14 @@ TEST_F(PasteExportTest, SecondItemOfTheSameNameFails)
     EXPECT_EQ(names(model.failedFiles()), QStringList({QStringLiteral("/y/a.txt"), QStringLiteral("/x/a.txt")}));
 }
 
+TEST_F(PasteExportTest, FolderIsDecodedWholeAndHandedOutAsOneUrl)
+{
+    prepare({QStringLiteral("/y")}, false);
+    EXPECT_EQ(model.data(QStringLiteral("text/uri-list")), uriList({"y"}));
+    EXPECT_EQ(contents(cached("y/a.txt")), "another alpha");
+    EXPECT_EQ(completion.failed, QStringList());
+}
+
 TEST_F(PasteExportTest, AfterSignOutEveryItemFails)
 {
     prepare({QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt")}, true);
