@@ -107,6 +107,7 @@ protected:
 
     void TearDown() override
     {
+        manager.setDecodeProgressBlock({});
         manager.cancelDecodeFile();
         manager.logOutComplate({});
     }
@@ -291,12 +292,19 @@ TEST_F(PasteExportTest, RequestWaitsForTheRunnersDecode)
     QTemporaryDir out;
     ProtectPtr b = node(QStringLiteral("/x/b.txt"));
     std::atomic<bool> runnerOk{false};
+    std::atomic<bool> runnerDone{false};
     std::thread runner([&] {
         manager.startDecoderSelectedProtectFile({b}, QVFileWrapper::initWithURL(QUrl::fromLocalFile(out.path())),
                                                 [&](const QVDiskResultObjct &r) { runnerOk = r.isSuccess(); });
+        runnerDone = true;
     });
-    while (!inside)
+    while (!inside && !runnerDone)
         std::this_thread::yield();
+    if (!inside) {
+        runner.join();
+        manager.setDecodeProgressBlock({});
+        FAIL() << "the runner's decode never started";
+    }
 
     prepare({QStringLiteral("/x/a.txt")}, false);
     std::thread releaser([&] {
