@@ -641,7 +641,7 @@ TEST_F(QVTransferTest, TwentyThousandItemsDoNotExhaustTheStack)
     });
     worker->setStackSize(512 * 1024);
     worker->start();
-    ASSERT_TRUE(worker->wait(60000));
+    worker->wait();  // the test program's time limit catches a hang
     delete worker;
     EXPECT_EQ(results.lines, (std::vector<std::string>{"8+1 6 exist=same.txt", "ok"}));
     EXPECT_EQ(starts, 20001);
