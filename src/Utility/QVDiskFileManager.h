@@ -147,7 +147,9 @@ public:
     // a cancel never waits and no report follows it.
     // The completion callback gets each stop (area "7+1", "8+1" or "12+1",
     // code 5 to 9) and the end of the run (success code 0); after a stop,
-    // call exactly one answer or the cancel of the same pipeline.
+    // call exactly one answer or the cancel of the same pipeline. A callback
+    // must not call a start, answer or continue of its own pipeline (the
+    // call would wait for itself); hop to another queue first. Cancel is fine.
     using QVTransferComplateBlock = std::function<void(const QVDiskResultObjct &)>;
     // (total bytes, bytes done, name of the item being copied)
     using QVTransferProgressBlock = std::function<void(quint64, quint64, const QString &)>;

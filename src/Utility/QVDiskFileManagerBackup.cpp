@@ -261,7 +261,8 @@ void QVDiskFileManager::RestoreDiskDataWithSelectedPath(const QString &path,
                                                         const QVBackupProgressBlock &progressBlock,
                                                         const QVBackupResultBlock &resultBlock)
 {
-    if (path.isEmpty() || !QFileInfo(path).isDir())
+    // Without a drive the vault path would be one at the file system's root.
+    if (path.isEmpty() || !QFileInfo(path).isDir() || currentDiskPath().isEmpty())
         return report(resultBlock, false, QString(), QString());
 
     // The backup goes beside the vault folder first; the vault is replaced

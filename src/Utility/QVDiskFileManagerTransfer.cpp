@@ -114,30 +114,18 @@ ProtectPtr newVaultFileNode(const ProtectPtr &folder, const QString &name, quint
     return node;
 }
 
-// A computer node for an item just made on disk.
-ComputerPtr newComputerNode(const QString &parentPath, const QString &name, bool isFolder)
+// A computer node for a file just written; its icon and attributes come
+// from the file itself.
+ComputerPtr newComputerFileNode(const QString &parentPath, const QString &name)
 {
     ComputerPtr node = QVFileWrapper::create();
     node->setParentFolderPath(parentPath);
     node->setFileName(name);
-    node->setIsDirectory(isFolder);
-    if (isFolder) {
-        node->setAllSubFileArray({});
-        node->setAllWithoutHiddenFileSubFileArray({});
-        node->setAllSubFolderFileArray({});
-    }
+    node->setIsDirectory(false);
     const QFileInfo info(computerJoin(parentPath, name));
     node->setSystemFileWrapper(info);
     node->setFileAttributes(QVFileAttributes::fromFileInfo(info));
     return node;
-}
-
-// Appends to one list of a computer node, leaving the others as they are.
-void appendComputerChild(const ComputerPtr &child, ComputerList list,
-                         const std::function<void(const ComputerList &)> &set)
-{
-    list.append(child);
-    set(list);
 }
 
 qint64 computerFileSize(const QString &path)
@@ -321,7 +309,7 @@ public:
         if (outcome != Outcome::Done)
             return outcome;
 
-        m_destination->appendSubFile(newComputerNode(destinationFolder, name, false));
+        m_destination->appendSubFile(newComputerFileNode(destinationFolder, name));
         return Outcome::Done;
     }
 
@@ -437,9 +425,10 @@ private:
             });
             if (outcome != Outcome::Done)
                 return outcome;
-            const ComputerPtr node = newComputerNode(job.destanceWrapper->filePath(), sourceName, false);
-            appendComputerChild(node, job.destanceWrapper->allSubFileArray(),
-                                [&](const ComputerList &l) { job.destanceWrapper->setAllSubFileArray(l); });
+            // A file inside a folder joins the full child list only.
+            ComputerList children = job.destanceWrapper->allSubFileArray();
+            children.append(newComputerFileNode(job.destanceWrapper->filePath(), sourceName));
+            job.destanceWrapper->setAllSubFileArray(children);
         }
         return Outcome::Done;
     }

@@ -317,7 +317,7 @@ TEST(QVTransferPipeline, LongSelectionsDoNotGrowTheStack)
     });
     thread->setStackSize(512 * 1024);
     thread->start();
-    ASSERT_TRUE(thread->wait(60000));
+    thread->wait();  // the test program's time limit catches a hang
     delete thread;
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(run->destination.size(), 100000u);

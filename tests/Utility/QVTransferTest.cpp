@@ -16,6 +16,8 @@
 
 #include <sys/mount.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -267,8 +269,20 @@ TEST_F(QVTransferTest, CopyAndMoveInsideTheVault)
     const ProtectPtr moved = makeFolder(root, "moved");
     ASSERT_TRUE(copies && moved);
 
-    // Copy: the sources stay.
+    // Copy: the sources stay. Progress names the item at its start and the
+    // source file of every chunk, as vault nodes.
+    std::vector<std::string> seen;
+    manager.setOperateDiskProgressBlock(
+        [&](quint64, quint64, const ProtectPtr &node) { seen.push_back(node->fileName().toStdString()); });
     EXPECT_EQ(operate({child(root, "x"), child(root, "three.txt")}, copies, true), std::vector<std::string>{"ok"});
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen.front(), "x");
+    std::vector<std::string> inside(seen.begin() + 1, seen.begin() + 4);
+    std::sort(inside.begin(), inside.end());
+    EXPECT_EQ(inside, (std::vector<std::string>{"one.bin", "one.bin", "two.txt"}));
+    EXPECT_EQ(seen[4], "three.txt");
+    EXPECT_EQ(seen[5], "three.txt");
+    EXPECT_TRUE(manager.operateDiskProgressBlock());  // copy or move keeps it after the run
     EXPECT_EQ(vaultBytes("/copies/x/one.bin"), one);
     EXPECT_EQ(vaultBytes("/copies/x/sub/two.txt"), two);
     EXPECT_EQ(vaultBytes("/copies/three.txt"), three);
@@ -627,7 +641,7 @@ TEST_F(QVTransferTest, TwentyThousandItemsDoNotExhaustTheStack)
     });
     worker->setStackSize(512 * 1024);
     worker->start();
-    ASSERT_TRUE(worker->wait(60000));
+    worker->wait();  // the test program's time limit catches a hang
     delete worker;
     EXPECT_EQ(results.lines, (std::vector<std::string>{"8+1 6 exist=same.txt", "ok"}));
     EXPECT_EQ(starts, 20001);

@@ -256,26 +256,32 @@ fs_dirlist *fs_opendir(const char *path)
         errno = ENOMEM;
         return nullptr;
     }
-    list->count = ix.count;
     fs_dirent *out = records(list);
+    uint32_t kept = 0;
     for (uint32_t i = 0; i < ix.count; ++i) {
         const index_entry *e = ix.entries[i];
         size_t len = e->name_len;
-        out[i].size = e->size;
-        out[i].mtime = e->mtime;
+        // Parts are hidden by the '?' in their full name: cutting a long name
+        // to the record size below could cut the '?' away.
+        if (memchr(e->name, '?', len))
+            continue;
+        fs_dirent *rec = &out[kept++];
+        rec->size = e->size;
+        rec->mtime = e->mtime;
         if (len && e->name[len - 1] == '/') {
-            out[i].type = FS_DT_DIR;
+            rec->type = FS_DT_DIR;
             --len;
         } else {
-            out[i].type = FS_DT_FILE;
+            rec->type = FS_DT_FILE;
         }
         // Names this store writes always fit; a longer one read from a
         // foreign vault is cut rather than overrun.
         if (len > size_t(FS_MAX_DIRENT_NAME))
             len = FS_MAX_DIRENT_NAME;
-        memcpy(out[i].name, e->name, len);
-        out[i].name[len] = '\0';
+        memcpy(rec->name, e->name, len);
+        rec->name[len] = '\0';
     }
+    list->count = kept;
     return list;
 }
 

@@ -57,17 +57,19 @@ TEST_F(FileTest, FileParts)
     EXPECT_EQ(objects().size(), 1u);
     EXPECT_TRUE(get("one") == one);
 
+    // The longest name a record holds: its part "name?1" must stay hidden too.
+    const std::string more_name(FS_MAX_DIRENT_NAME, 'm');
     auto more = pattern(FS_PART_SIZE + 1);
-    ASSERT_TRUE(put("more", more));
+    ASSERT_TRUE(put(more_name.c_str(), more));
     EXPECT_EQ(fs_login("secret"), 3);  // one, more, more?1
     EXPECT_EQ(objects().size(), 3u);
-    EXPECT_TRUE(get("more") == more);
-    EXPECT_EQ(list(""), (std::vector<listed>{{FS_DT_FILE, FS_PART_SIZE + 1, "more"},
+    EXPECT_TRUE(get(more_name.c_str()) == more);
+    EXPECT_EQ(list(""), (std::vector<listed>{{FS_DT_FILE, FS_PART_SIZE + 1, more_name},
                                              {FS_DT_FILE, FS_PART_SIZE, "one"}}));
 
     // Rename carries every part; unlink drops them, passing over a missing one.
     ASSERT_EQ(fs_mkdir("dir"), 0);
-    ASSERT_EQ(fs_rename("more", "dir/moved"), 0);
+    ASSERT_EQ(fs_rename(more_name.c_str(), "dir/moved"), 0);
     EXPECT_EQ(fs_login("secret"), 2);  // one, dir
     EXPECT_TRUE(get("dir/moved") == more);
     ASSERT_EQ(fs_unlink("dir/moved"), 0);

@@ -1,0 +1,333 @@
+// The clipboard export, driven in-process through QMimeData::data() as
+// another program would ask for it: a real vault on a temporary drive, and a
+// temporary home folder holding the clipboard cache.
+#include "QVPasteProtectFileOutAppModel.h"
+
+#include "QVDiskFileManager.h"
+#include "QVDiskResultObjct.h"
+#include "QVFileWrapper.h"
+#include "QVProtectFileWrapper.h"
+#include "fs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using ProtectPtr = std::shared_ptr<QVProtectFileWrapper>;
+using ProtectList = QList<ProtectPtr>;
+
+// Points HOME at a temporary folder for the life of the object.
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+    {
+        for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+            m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            qunsetenv(name);
+        }
+        qputenv("HOME", m_home.path().toUtf8());
+    }
+    ~TemporaryHome()
+    {
+        for (const Saved &s : m_saved)
+            s.wasSet ? qputenv(s.name, s.value) : qunsetenv(s.name);
+    }
+    QString path(const QString &relative) const { return m_home.filePath(relative); }
+
+private:
+    struct Saved {
+        const char *name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QTemporaryDir m_home;
+    QList<Saved> m_saved;
+};
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList names(const ProtectList &nodes)
+{
+    QStringList out;
+    for (const ProtectPtr &n : nodes)
+        out << n->filePath();
+    return out;
+}
+
+// What the completion callbacks received.
+struct Completion
+{
+    int copyCalls = 0;
+    int cutCalls = 0;
+    QStringList failed;
+};
+
+class PasteExportTest : public ::testing::Test
+{
+protected:
+    QVDiskFileManager &manager = QVDiskFileManager::shareDiskFileManager();
+    TemporaryHome home;
+    QTemporaryDir drive;
+    ProtectPtr root;
+    QVPasteProtectFileOutAppModel model;
+    Completion completion;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(drive.isValid());
+        manager.logOutComplate({});
+        bool ok = false;
+        manager.startManagerWithDiskPath(drive.path(), [&](const QVDiskResultObjct &r) { ok = r.isSuccess(); });
+        ASSERT_TRUE(ok);
+        manager.createAccountWithPassword(QStringLiteral("secret1"), QString(),
+                                          [&](const QVDiskResultObjct &r) { ok = r.isSuccess(); });
+        ASSERT_TRUE(ok);
+        manager.loginWithPassword(QStringLiteral("secret1"), [&](const QVDiskResultObjct &r) { ok = r.isSuccess(); });
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(fs_mkdir("/x"), 0);
+        ASSERT_EQ(fs_mkdir("/y"), 0);
+        write("/x/a.txt", "alpha", 5);
+        write("/x/b.txt", "bravo", 5);
+        write("/x/c.txt", "charlie", 7);
+        write("/y/a.txt", "another alpha", 13);
+        write("/x/short.txt", "short", 500);  // its parts hold fewer bytes than its size
+        reload();
+    }
+
+    void TearDown() override
+    {
+        manager.setDecodeProgressBlock({});
+        manager.cancelDecodeFile();
+        manager.logOutComplate({});
+    }
+
+    void write(const char *path, const char *bytes, quint64 declared)
+    {
+        const fs_handle h = fs_open(path, FS_OPEN_WRITE, declared);
+        ASSERT_GE(h, 0);
+        ASSERT_EQ(fs_write(h, bytes, int(qstrlen(bytes))), int(qstrlen(bytes)));
+        ASSERT_EQ(fs_close(h), 0);
+    }
+
+    void reload()
+    {
+        manager.acquireProtectFileWithComplate([&](const QVDiskResultObjct &r) {
+            if (r.successValue())
+                root = r.successValue()->allSubFileArray().value(0);
+        });
+        ASSERT_TRUE(root);
+    }
+
+    ProtectPtr node(const QString &path)
+    {
+        ProtectPtr at = root;
+        for (const QString &part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            ProtectPtr next;
+            for (const ProtectPtr &c : at->allSubFileArray())
+                if (c->fileName() == part)
+                    next = c;
+            if (!next)
+                return nullptr;
+            at = next;
+        }
+        return at;
+    }
+
+    bool inVault(const char *path)
+    {
+        const fs_handle h = fs_open(path, FS_OPEN_READ, 0);
+        if (h >= 0)
+            fs_close(h);
+        return h >= 0;
+    }
+
+    // Prepares the export as the copy and cut commands do.
+    void prepare(const QStringList &paths, bool isCut)
+    {
+        ProtectList items;
+        for (const QString &p : paths) {
+            items << node(p);
+            ASSERT_TRUE(items.last()) << p.toStdString();
+        }
+        model.fullDecodeFiles(items);
+        model.startDecodeIndex(0);
+        model.setIsCut(isCut);
+        auto record = [this](int Completion::*calls) {
+            return [this, calls](const ProtectList &failed) {
+                ++(completion.*calls);
+                completion.failed = names(failed);
+            };
+        };
+        if (isCut)
+            model.setCutComplateBlock(record(&Completion::cutCalls));
+        else
+            model.setCopyComplateBlock(record(&Completion::copyCalls));
+    }
+
+    QString cached(const char *name) const { return home.path(QStringLiteral(".local/share/Quorvel/CachePasteFolder/")) + QLatin1String(name); }
+
+    QByteArray uriList(const QList<const char *> &cachedNames) const
+    {
+        QByteArray bytes;
+        for (const char *n : cachedNames)
+            bytes += QUrl::fromLocalFile(cached(n)).toEncoded() + "\r\n";
+        return bytes;
+    }
+};
+
+TEST_F(PasteExportTest, CopyOfThreeFilesDecodesThemInOrderOnce)
+{
+    // A file left by an earlier export goes with the preparation.
+    ASSERT_TRUE(QDir().mkpath(cached("")));
+    QFile stale(cached("stale"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+
+    prepare({QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt"), QStringLiteral("/x/c.txt")}, false);
+    EXPECT_FALSE(QFileInfo::exists(cached("stale")));
+    EXPECT_TRUE(model.hasFormat(QStringLiteral("customWrite.to.pasteboard")));
+    EXPECT_EQ(model.formats().first(), QStringLiteral("text/uri-list"));
+    EXPECT_EQ(completion.copyCalls, 0);  // nothing decoded before a request
+
+    EXPECT_EQ(model.data(QStringLiteral("text/uri-list")), uriList({"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(completion.copyCalls, 1);
+    EXPECT_EQ(completion.failed, QStringList());
+    EXPECT_EQ(contents(cached("a.txt")), "alpha");
+    EXPECT_EQ(contents(cached("b.txt")), "bravo");
+    EXPECT_EQ(contents(cached("c.txt")), "charlie");
+    EXPECT_EQ(model.cacheFiles(), QStringList({cached("a.txt"), cached("b.txt"), cached("c.txt")}));
+    EXPECT_TRUE(inVault("/x/a.txt") && inVault("/x/b.txt") && inVault("/x/c.txt"));
+
+    // Later requests, of any of the file formats, decode nothing again.
+    ASSERT_TRUE(QFile::remove(cached("b.txt")));
+    QByteArray copied = "copy";
+    for (const char *n : {"a.txt", "b.txt", "c.txt"})
+        copied += '\n' + QUrl::fromLocalFile(cached(n)).toEncoded();
+    EXPECT_EQ(model.data(QStringLiteral("x-special/gnome-copied-files")), copied);
+    EXPECT_EQ(model.urls().size(), 3);
+    EXPECT_FALSE(model.data(QStringLiteral("customWrite.to.pasteboard")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(cached("b.txt")));
+    EXPECT_EQ(completion.copyCalls, 1);
+    EXPECT_TRUE(model.failedFiles().isEmpty());
+}
+
+TEST_F(PasteExportTest, CutRemovesEachDecodedFileAndKeepsTheFailedOne)
+{
+    prepare({QStringLiteral("/x/a.txt"), QStringLiteral("/x/short.txt"), QStringLiteral("/x/c.txt")}, true);
+    EXPECT_EQ(model.data(QStringLiteral("x-special/gnome-copied-files")),
+              "copy\n" + QUrl::fromLocalFile(cached("a.txt")).toEncoded() + '\n'
+                  + QUrl::fromLocalFile(cached("c.txt")).toEncoded());
+    EXPECT_EQ(completion.cutCalls, 1);
+    EXPECT_EQ(completion.copyCalls, 0);
+    EXPECT_EQ(completion.failed, QStringList{QStringLiteral("/x/short.txt")});
+    EXPECT_EQ(model.cacheFiles(), QStringList({cached("a.txt"), QString(), cached("c.txt")}));
+
+    EXPECT_FALSE(inVault("/x/a.txt"));
+    EXPECT_FALSE(inVault("/x/c.txt"));
+    EXPECT_TRUE(inVault("/x/short.txt"));
+    EXPECT_TRUE(inVault("/x/b.txt"));
+    QStringList left;
+    for (const ProtectPtr &c : node(QStringLiteral("/x"))->allSubFileArray())
+        left << c->fileName();
+    left.sort();
+    EXPECT_EQ(left, QStringList({QStringLiteral("b.txt"), QStringLiteral("short.txt")}));
+    EXPECT_EQ(contents(cached("a.txt")), "alpha");
+}
+
+TEST_F(PasteExportTest, SecondItemOfTheSameNameFails)
+{
+    prepare({QStringLiteral("/x/a.txt"), QStringLiteral("/y/a.txt")}, false);
+    EXPECT_EQ(model.data(QStringLiteral("text/uri-list")), uriList({"a.txt"}));
+    EXPECT_EQ(completion.failed, QStringList{QStringLiteral("/y/a.txt")});
+    EXPECT_EQ(model.cacheFiles(), QStringList({cached("a.txt"), QString()}));
+    EXPECT_EQ(contents(cached("a.txt")), "alpha");
+
+    // A request after the last starts over: the first item meets its own
+    // copy and fails, while what its first decode made is handed out.
+    EXPECT_EQ(model.pasteboardPropertyListForType(QStringLiteral("text/uri-list")),
+              QUrl::fromLocalFile(cached("a.txt")));
+    EXPECT_EQ(names(model.failedFiles()), QStringList({QStringLiteral("/y/a.txt"), QStringLiteral("/x/a.txt")}));
+}
+
+TEST_F(PasteExportTest, FolderIsDecodedWholeAndHandedOutAsOneUrl)
+{
+    prepare({QStringLiteral("/y")}, false);
+    EXPECT_EQ(model.data(QStringLiteral("text/uri-list")), uriList({"y"}));
+    EXPECT_EQ(contents(cached("y/a.txt")), "another alpha");
+    EXPECT_EQ(completion.failed, QStringList());
+}
+
+TEST_F(PasteExportTest, AfterSignOutEveryItemFails)
+{
+    prepare({QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt")}, true);
+    manager.logOutComplate({});
+    EXPECT_EQ(model.data(QStringLiteral("text/uri-list")), QByteArray());
+    EXPECT_EQ(completion.cutCalls, 1);
+    EXPECT_EQ(completion.failed, QStringList({QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt")}));
+    EXPECT_EQ(model.cacheFiles(), QStringList({QString(), QString()}));
+    EXPECT_TRUE(QDir(cached("")).isEmpty());
+}
+
+TEST_F(PasteExportTest, RequestWaitsForTheRunnersDecode)
+{
+    // The runner decodes on a worker and is held inside its decode call.
+    std::atomic<bool> inside{false};
+    std::atomic<bool> release{false};
+    manager.setDecodeProgressBlock([&](quint64, quint64, const QString &) {
+        inside = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    QTemporaryDir out;
+    ProtectPtr b = node(QStringLiteral("/x/b.txt"));
+    std::atomic<bool> runnerOk{false};
+    std::atomic<bool> runnerDone{false};
+    std::thread runner([&] {
+        manager.startDecoderSelectedProtectFile({b}, QVFileWrapper::initWithURL(QUrl::fromLocalFile(out.path())),
+                                                [&](const QVDiskResultObjct &r) { runnerOk = r.isSuccess(); });
+        runnerDone = true;
+    });
+    while (!inside && !runnerDone)
+        std::this_thread::yield();
+    if (!inside) {
+        runner.join();
+        manager.setDecodeProgressBlock({});
+        FAIL() << "the runner's decode never started";
+    }
+
+    prepare({QStringLiteral("/x/a.txt")}, false);
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release = true;
+    });
+    EXPECT_EQ(model.data(QStringLiteral("text/uri-list")), uriList({"a.txt"}));
+    releaser.join();
+    runner.join();
+    EXPECT_TRUE(runnerOk);
+    EXPECT_EQ(contents(out.filePath(QStringLiteral("b.txt"))), "bravo");
+    EXPECT_EQ(contents(cached("a.txt")), "alpha");
+    EXPECT_EQ(completion.failed, QStringList());
+}
+
+TEST_F(PasteExportTest, CleaningRemovesTheCacheFolderAtOnce)
+{
+    prepare({QStringLiteral("/x/a.txt")}, false);
+    ASSERT_FALSE(model.data(QStringLiteral("text/uri-list")).isEmpty());
+    EXPECT_EQ(model.cacheFolderPath(), home.path(QStringLiteral(".local/share/Quorvel/CachePasteFolder")));
+    QVPasteProtectFileOutAppModel::cleanCacheFiles();
+    EXPECT_FALSE(QFileInfo::exists(model.cacheFolderPath()));
+    QVPasteProtectFileOutAppModel::cleanCacheFiles();  // nothing there: nothing to do
+}
+
+} // namespace
