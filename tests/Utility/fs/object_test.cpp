@@ -286,3 +286,47 @@ TEST_F(ObjectTest, EnginesReadEachOthersObjects)
 }
 
 } // namespace
+
+namespace {
+
+// A filter that moves at most 1000 bytes a run, so the filtered reader's own
+// buffers (not the pass-through shortcut) carry the bytes.
+struct trickle_filter : byte_filter {
+    int freed = 0;
+};
+
+int trickle_run(byte_filter *, const unsigned char **in, size_t *in_left, unsigned char **out, size_t *out_left)
+{
+    size_t n = std::min({*in_left, *out_left, size_t(1000)});
+    if (n) {
+        memcpy(*out, *in, n);
+        *in += n;
+        *out += n;
+        *in_left -= n;
+        *out_left -= n;
+    }
+    return 0;
+}
+
+void trickle_free(byte_filter *f) { static_cast<trickle_filter *>(f)->freed++; }
+
+const byte_filter_ops trickle_ops = {trickle_run, trickle_free};
+
+TEST_F(ObjectTest, FilteredReaderCarriesBytesThroughItsBuffers)
+{
+    std::string data = random_text(100000, 5);
+    unsigned char id[20] = {6};
+    write_object(id, "blob 100000", data);
+    for (size_t piece : {size_t(1), size_t(777), size_t(1) << 20}) {
+        trickle_filter f;
+        f.ops = &trickle_ops;
+        int type = 0;
+        object_reader *r = object_reader_open(id, &type, nullptr, &f);
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(read_all(r, piece) == data) << piece;
+        object_reader_close(r);
+        EXPECT_EQ(f.freed, 1);
+    }
+}
+
+} // namespace
