@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +22,12 @@ inline const std::string &fuzz_vault()
             dir = mkdtemp(tmpl2);
         if (!dir)
             abort();
-        std::string v = std::string(dir) + "/.Quorvault";
+        static std::string root = dir;
+        atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(root, ec);
+        });
+        std::string v = root + "/.Quorvault";
         mkdir(v.c_str(), 0700);
         fs_context &c = fs_context_instance;
         c.vault_path = strdup(v.c_str());
