@@ -9,6 +9,7 @@
 #include "QVTool.h"
 #include "fs.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 #include <QDebug>
@@ -320,14 +321,20 @@ void QVDiskFileManager::removeProtectedFiles(const NodeList &wrappers, const QVT
     }
 
     // A node selected twice (a folder and an item inside it, as search
-    // results allow) is removed once: a second removal would fail.
+    // results allow) is removed once: a second removal would fail. A folder
+    // reached by two walks keeps its deepest level, so it still goes before
+    // the folders around it.
     auto unique = [](const NodeList &nodes, const QList<qint64> *nodeLevels, QList<qint64> *keptLevels) {
         NodeList kept;
-        QSet<QVProtectFileWrapper *> seen;
+        QHash<QVProtectFileWrapper *, qsizetype> seen;
         for (qsizetype i = 0; i < nodes.size(); ++i) {
-            if (seen.contains(nodes[i].get()))
+            auto at = seen.constFind(nodes[i].get());
+            if (at != seen.constEnd()) {
+                if (keptLevels)
+                    (*keptLevels)[*at] = std::max((*keptLevels)[*at], nodeLevels->at(i));
                 continue;
-            seen.insert(nodes[i].get());
+            }
+            seen.insert(nodes[i].get(), kept.size());
             kept.append(nodes[i]);
             if (keptLevels)
                 keptLevels->append(nodeLevels->at(i));

@@ -75,8 +75,13 @@ void QVDiskTool::diskChange(int kind, const QVDiskDescription &disk)
     const QString bsdName = disk.value(QVDiskMediaBSDNameKey).toString();
     if (kind == 1) {
         {
+            // A device mounted at two places keeps its entry while the one
+            // the table shows is still there.
             std::lock_guard<std::mutex> lock(m_diskMutex);
-            m_diskDict.remove(bsdName);
+            auto at = m_diskDict.find(bsdName);
+            if (at != m_diskDict.end()
+                && at->value(QVDiskVolumePathKey).toString() == disk.value(QVDiskVolumePathKey).toString())
+                m_diskDict.erase(at);
         }
         if (QVDiskToolDelegate *delegate = diskToolDelegate())
             delegate->diskDidDismiss(this, disk);

@@ -349,9 +349,11 @@ QString QVTool::md5ForString(const QString &text)
 
 quint64 QVTool::fileSizeAtPath(const QString &path)
 {
-    // The entry itself, as the file manager reports it: a link is not followed.
+    // The entry itself, as the file manager reports it: a link is not followed
+    // for its size, but a link to nothing counts as nothing there.
     struct stat st;
-    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    const QByteArray name = QFile::encodeName(path);
+    if (path.isEmpty() || ::stat(name.constData(), &st) != 0 || ::lstat(name.constData(), &st) != 0)
         return 0;
     return quint64(st.st_size);
 }

@@ -475,6 +475,24 @@ TEST_F(VaultTreeTest, DeleteRemovesFilesThenFoldersDeepestFirst)
     EXPECT_TRUE(remove({}).success);
 }
 
+TEST_F(VaultTreeTest, DeleteOfAFolderSelectedBeforeTheFolderAroundIt)
+{
+    // Search results sorted by name put /data/zz/alpha before /data: the inner
+    // folder must still go before zz, and zz before data.
+    mkdir("/data");
+    mkdir("/data/zz");
+    mkdir("/data/zz/alpha");
+    putFile("/data/zz/alpha/a.txt", "1");
+    const NodePtr root = loadRoot();
+    ASSERT_TRUE(root);
+    const NodePtr data = child(root, "data");
+    const NodePtr alpha = child(child(data, "zz"), "alpha");
+
+    const Outcome out = remove({alpha, data});
+    EXPECT_TRUE(out.success) << out.area.toStdString() << " " << out.code.toStdString();
+    EXPECT_TRUE(storeListing("/").empty());
+}
+
 TEST_F(VaultTreeTest, SearchListsFoldersFirstInWalkOrder)
 {
     putFile("/report.txt", "1");

@@ -155,9 +155,18 @@ TEST(QVDiskTool, ReportsAppearAndGoToTheDelegateAndSignalsTheVolumePath)
     EXPECT_EQ(delegate.calls, QStringList({"appear sdx1", "appear sdx1", "dismiss sdx1", "dismiss sdx1"}));
     EXPECT_EQ(moveout.size(), 3);
 
+    // One device mounted at two places: the other mount going keeps the entry.
+    tool->diskChange(0, stick);
+    tool->diskChange(1, disk("sdx1", "USB", 8000000000ULL, "/media/alice/BIND"));
+    EXPECT_EQ(tool->loadedDisk().value(QStringLiteral("sdx1")).value(QVDiskVolumePathKey).toString(),
+              QStringLiteral("/media/alice/X"));
+    tool->diskChange(1, stick);
+    EXPECT_FALSE(tool->loadedDisk().contains(QStringLiteral("sdx1")));
+    moveout.clear();
+
     // A disk that is not accepted is ignored by both kinds.
     tool->diskChange(1, disk("sdy1", "USB", 3900000000ULL, "/media/alice/SMALL"));
-    EXPECT_EQ(moveout.size(), 3);
+    EXPECT_EQ(moveout.size(), 0);
 }
 
 TEST(QVDiskTool, ForgetsADelegateThatWasDestroyed)

@@ -264,6 +264,8 @@ TEST(QVTool, FileAndFolderSizes)
     EXPECT_EQ(QVTool::fileSizeAtPath(top + "/a.bin"), 10u);
     EXPECT_EQ(QVTool::fileSizeAtPath(top + "/missing"), 0u);
     EXPECT_EQ(QVTool::fileSizeAtPath(QString()), 0u);
+    ASSERT_TRUE(QFile::link(top + "/missing", dir.filePath("dangling")));
+    EXPECT_EQ(QVTool::fileSizeAtPath(dir.filePath("dangling")), 0u);
 
     // Files and the folder entries below the top folder count.
     struct stat st;
