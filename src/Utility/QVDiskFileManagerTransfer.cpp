@@ -309,7 +309,8 @@ public:
         if (outcome != Outcome::Done)
             return outcome;
 
-        m_destination->appendSubFile(newComputerFileNode(destinationFolder, name));
+        // Decoded items join the visible lists even when their name is hidden.
+        m_destination->appendSubFile(newComputerFileNode(destinationFolder, name), true);
         return Outcome::Done;
     }
 
@@ -408,7 +409,7 @@ private:
             const QFileInfo info(job.createPath);
             job.waitFullWrapper->setSystemFileWrapper(info);
             job.waitFullWrapper->setFileAttributes(QVFileAttributes::fromFileInfo(info));
-            job.destanceWrapper->appendSubFile(job.waitFullWrapper);
+            job.destanceWrapper->appendSubFile(job.waitFullWrapper, true);
         }
         for (const FileJob &job : m_fileJobs) {
             QFile out(job.destancePath);
@@ -563,7 +564,7 @@ private:
     Outcome copyFolderJobs(QVTransferPipeline &pipeline, qint64 index, const QString &name)
     {
         if (!isSafeVaultName(name)) {
-            qInfo().noquote() << QStringLiteral("创建文件夹失败___%1").arg(name);
+            qInfo().noquote() << QStringLiteral("创建文件夹失败___%1").arg(QVProtectFileWrapper::joinVaultPath(m_destination->filePath(), name));
             return Outcome::Failed;
         }
         expand(m_items.at(index), m_destination, name);

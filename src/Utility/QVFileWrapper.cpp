@@ -250,7 +250,7 @@ void QVFileWrapper::setAllSubFolderFileArray(const QVFileWrapperList &list)
     m_allSubFolderFileArray = deepCopy(list);
 }
 
-void QVFileWrapper::appendSubFile(const QVFileWrapperPtr &child)
+void QVFileWrapper::appendSubFile(const QVFileWrapperPtr &child, bool evenIfHidden)
 {
     if (!child)
         return;
@@ -259,7 +259,7 @@ void QVFileWrapper::appendSubFile(const QVFileWrapperPtr &child)
     Lock lock(m_mutex);
     buildChildrenLocked();
     m_allSubFileArray.append(child);
-    if (!isHidden(name)) {
+    if (evenIfHidden || !isHidden(name)) {
         m_allWithoutHiddenFileSubFileArray.append(child);
         if (folder)
             m_allSubFolderFileArray.append(child);

@@ -87,8 +87,9 @@ public:
     QVFileWrapperList allSubFolderFileArray() const;
     void setAllSubFolderFileArray(const QVFileWrapperList &list);
     // Appends a child to the lists it belongs in, building them first
-    // (used when a folder is made inside a shown folder).
-    void appendSubFile(const QVFileWrapperPtr &child);
+    // (used when a folder is made inside a shown folder); evenIfHidden puts
+    // a hidden name in the visible lists too, as decoded items are.
+    void appendSubFile(const QVFileWrapperPtr &child, bool evenIfHidden = false);
 
     QVFileAttributes fileAttributes() const;
     void setFileAttributes(const QVFileAttributes &fileAttributes);

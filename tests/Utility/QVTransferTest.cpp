@@ -256,6 +256,16 @@ TEST_F(QVTransferTest, EncodeAndDecodeRoundTripFilesAndNestedFolders)
         madeNodes << c->fileName();
     madeNodes.sort();
     EXPECT_EQ(madeNodes, expectedTop);
+
+    // A decoded item with a hidden name joins the visible lists as well.
+    writeFile(mac("in/.cfg"), "hidden file");
+    ASSERT_EQ(encode({"in/.cfg"}, root), std::vector<std::string>{"ok"});
+    QDir().mkpath(mac("out2"));
+    const ComputerPtr out2 = computerNode(mac("out2"));
+    ASSERT_EQ(out2->allWithoutHiddenFileSubFileArray().size(), 0);
+    EXPECT_EQ(decode({child(root, ".cfg")}, out2), std::vector<std::string>{"ok"});
+    ASSERT_EQ(out2->allWithoutHiddenFileSubFileArray().size(), 1);
+    EXPECT_EQ(out2->allWithoutHiddenFileSubFileArray().front()->fileName(), QStringLiteral(".cfg"));
 }
 
 TEST_F(QVTransferTest, CopyAndMoveInsideTheVault)
