@@ -164,6 +164,28 @@ QRect QVChoseLanguageView::panelFrame() const
     return QRect(below, QSize(width(), panelHeight()));
 }
 
+void QVChoseLanguageView::placePanel()
+{
+    if (!m_isOpen || !m_menuDeskView || !m_menuDeskView->isVisible())
+        return;
+    const QRect frame = panelFrame();
+    m_menuDeskView->setGeometry(frame);
+    if (m_tableView)
+        m_tableView->setGeometry(0, 0, frame.width(), frame.height() - 5);
+}
+
+void QVChoseLanguageView::followContainers(bool follow)
+{
+    // The panel lies in the window's coordinates: any move of the box or of
+    // a container between it and the window leaves it behind.
+    for (QWidget *w = this; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (follow)
+            w->installEventFilter(this);
+        else
+            w->removeEventFilter(this);
+    }
+}
+
 void QVChoseLanguageView::setAllLanguage(const QVariantList &items, int currentSelectedIndex)
 {
     if (items.isEmpty())
@@ -222,6 +244,7 @@ void QVChoseLanguageView::clickedAction()
             panel->setGeometry(panelFrame());
             panel->show();
             panel->raise();
+            followContainers(true);
             auto *effect = qobject_cast<QGraphicsOpacityEffect *>(panel->graphicsEffect());
             auto *fade = new QPropertyAnimation(effect, "opacity", panel);
             fade->setDuration(250);
@@ -236,6 +259,7 @@ void QVChoseLanguageView::clickedAction()
                 effect->setOpacity(0.0);
             panel->hide();
         }
+        followContainers(false);
     }
     update();
     if (m_clickedBlock)
@@ -292,6 +316,8 @@ bool QVChoseLanguageView::eventFilter(QObject *watched, QEvent *event)
     // The arrow button lies inside the square, so being on it is hovering.
     if (watched == m_menuBtn && event->type() == QEvent::Enter)
         setHoverOnBtn(true);
+    else if (watched != m_menuBtn && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placePanel();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -5,7 +5,8 @@
 //   type 0: the current item is in the box and left out of the list;
 //   type 1: a fixed placeholder title above all items;
 //   type 2: a fixed key at the left, the current item at the right.
-// The panel is a child of the window laid over it, not a popup.
+// The panel is a child of the window laid over it, not a popup; while open it
+// follows the box as the window and the box's containers move or resize.
 #include <QColor>
 #include <QPointer>
 #include <QVariant>
@@ -83,6 +84,10 @@ private:
     void ensureTableView();
     int panelHeight() const;
     QRect panelFrame() const;
+    // Puts the open panel below the box again.
+    void placePanel();
+    // Watches (or stops watching) the box's containers up to the window.
+    void followContainers(bool follow);
     QFont textFont() const;
 
     qint64 m_type = 0;

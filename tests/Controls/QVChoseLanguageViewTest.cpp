@@ -3,6 +3,7 @@
 #include "QVChoseLanguageView.h"
 #include "QVLanguageMenuDeskView.h"
 
+#include <QGridLayout>
 #include <QListView>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -105,6 +106,44 @@ TEST_F(Window, PanelOpensBelowTheBoxInTheWindowAndReportsItsHeight)
     EXPECT_FALSE(control->isOpen());
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(reports, (QList<std::pair<bool, double>>{{true, 45.0}, {false, 45.0}}));
+}
+
+TEST(QVChoseLanguageView, OpenPanelStaysBelowTheBoxAsTheLayoutMovesIt)
+{
+    // The box sits in a centred container, as on the sign-in page.
+    QWidget window;
+    window.resize(400, 300);
+    auto *grid = new QGridLayout(&window);
+    auto *container = new QWidget;
+    container->setFixedSize(240, 120);
+    grid->addWidget(container, 0, 0, Qt::AlignCenter);
+    auto *control = new QVChoseLanguageView(container);
+    control->setGeometry(20, 10, 200, 30);
+    control->setAllLanguage(items({"A", "B", "C"}), 0);
+    showWindow(&window);
+    control->clickedAction();
+    QVLanguageMenuDeskView *panel = control->menuDeskView();
+    auto below = [&] { return QRect(control->mapTo(&window, QPoint(0, control->height())),
+                                    QSize(control->width(), control->height() * 3 / 2)); };
+    ASSERT_EQ(panel->geometry(), below());
+
+    const QRect before = panel->geometry();
+    window.resize(700, 500); // the container moves with the centre
+    QCoreApplication::processEvents();
+    EXPECT_NE(panel->geometry(), before);
+    EXPECT_EQ(panel->geometry(), below());
+
+    control->setGeometry(0, 40, 240, 40); // the box itself moves and grows
+    EXPECT_EQ(panel->geometry(), below());
+    EXPECT_EQ(control->tableView()->geometry(), QRect(0, 0, 240, 55));
+
+    // Closed, it no longer follows.
+    control->clickedAction();
+    const QRect closed = panel->geometry();
+    window.resize(500, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->geometry(), closed);
+    EXPECT_FALSE(panel->isVisible());
 }
 
 TEST_F(Window, PressingARowChoosesItEvenWhenItIsStillSelected)
