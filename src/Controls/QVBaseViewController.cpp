@@ -32,9 +32,13 @@ QVBaseViewController::QVBaseViewController(QWidget *parent) : QVViewController(p
 
 QVBaseViewController::~QVBaseViewController()
 {
-    // An overlay taken off its view belongs to nobody else.
-    if (m_activityIndicatorDeskView && !m_activityIndicatorDeskView->parentWidget())
+    // The overlay may lie on a view that outlives this controller, and the
+    // removal timer dies with it: take the overlay away now, whatever holds it.
+    if (m_activityIndicatorDeskView && m_activityIndicatorDeskView->parentWidget() != this)
         delete m_activityIndicatorDeskView;
+    // A spinner never placed on the overlay belongs to nobody else.
+    if (m_activityIndicator && !m_activityIndicator->parentWidget())
+        delete m_activityIndicator;
 }
 
 QVActivityIndicator *QVBaseViewController::activityIndicator()

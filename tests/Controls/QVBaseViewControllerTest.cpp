@@ -5,6 +5,7 @@
 #include "QVUnableView.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -111,4 +112,33 @@ TEST(QVBaseViewController, IndicatorColourAndNoView)
     EXPECT_EQ(vc.activityIndicatorDeskView()->parentWidget(), nullptr);
     EXPECT_TRUE(vc.activityIndicator()->isAnimating());
     EXPECT_EQ(vc.activityIndicator(), vc.activityIndicator());
+}
+
+TEST(QVBaseViewController, DestroyedControllerLeavesNoOverlayOnAnotherView)
+{
+    QVBaseViewController::setRemovalDelayMs(30);
+    QWidget host;
+    host.resize(200, 100);
+    for (bool stopped : {false, true}) {
+        auto *vc = new QVBaseViewController;
+        vc->showActivityIndicatorOnView(&host);
+        if (stopped)
+            vc->stopActivityIndicator(); // gone before the removal is due
+        QPointer<QVUnableView> overlay = vc->activityIndicatorDeskView();
+        QPointer<QVActivityIndicator> spinner = vc->activityIndicator();
+        delete vc;
+        QTest::qWait(60);
+        EXPECT_TRUE(overlay.isNull()) << stopped;
+        EXPECT_TRUE(spinner.isNull()) << stopped;
+        EXPECT_TRUE(host.findChildren<QVUnableView *>().isEmpty()) << stopped;
+    }
+    QVBaseViewController::setRemovalDelayMs(250);
+
+    // A spinner asked for but never shown goes with its controller.
+    QPointer<QVActivityIndicator> unshown;
+    {
+        QVBaseViewController vc;
+        unshown = vc.activityIndicator();
+    }
+    EXPECT_TRUE(unshown.isNull());
 }
