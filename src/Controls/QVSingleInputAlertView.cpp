@@ -3,6 +3,8 @@
 #include "QVDialogLook.h"
 #include "ui_QVSingleInputAlertView.h"
 
+#include <QFocusEvent>
+
 QVSingleInputAlertView::QVSingleInputAlertView(QWidget *parent) : QVViewController(parent) {}
 
 QVSingleInputAlertView::~QVSingleInputAlertView()
@@ -41,13 +43,15 @@ void QVSingleInputAlertView::viewDidLoad()
     m_ui->closeBtn->setTarget(this);
     m_ui->closeBtn->setAction([this](QVHoverButton *) { closeAction(); });
     m_ui->inputLable->setPlaceholderText(m_pleaseHolderString);
-    // Return and focus leaving the field both end the editing.
+    // Return and focus leaving the field both end the editing. The line edit
+    // reports a focus loss only after a change, so the loss itself is watched.
     // Switching to another window is not an end of editing: only a Return or
     // the focus moving inside this window confirms.
     m_fieldDelegate = connect(m_ui->inputLable, &QLineEdit::editingFinished, this, [this] {
         if (isActiveWindow())
             sureAction();
     });
+    m_ui->inputLable->installEventFilter(this);
     // The field takes the keys as soon as the dialog is shown.
     setFocusProxy(m_ui->inputLable);
 }
@@ -57,6 +61,19 @@ void QVSingleInputAlertView::clearFieldDelegate()
     if (m_fieldDelegate)
         disconnect(m_fieldDelegate);
     m_fieldDelegate = {};
+    if (m_ui)
+        m_ui->inputLable->removeEventFilter(this);
+}
+
+bool QVSingleInputAlertView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_ui && watched == m_ui->inputLable && event->type() == QEvent::FocusOut) {
+        // The field's own context menu keeps the edit going.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isActiveWindow())
+            sureAction();
+    }
+    return QVViewController::eventFilter(watched, event);
 }
 
 void QVSingleInputAlertView::sureAction()

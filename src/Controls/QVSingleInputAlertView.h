@@ -1,6 +1,7 @@
 #pragma once
 // One-line text input dialog. Confirm, Return and the end of editing in the
-// field (focus moving away) all confirm it, once; cancel and close cancel it.
+// field (Tab or focus moving away, typed in or not) all confirm it, once;
+// cancel and close cancel it.
 #include "QVViewController.h"
 
 #include <QMetaObject>
@@ -45,6 +46,7 @@ public:
 protected:
     void loadView() override;
     void viewDidLoad() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The field's end of editing confirms; dropped before a callback runs.

@@ -193,9 +193,22 @@ TEST_F(Presenter, DialogCoversThePresentingViewFromItsOrigin)
 
 TEST_F(Presenter, TextInputConfirmsOnceWithTheTypedTextByReturnOrFocusOut)
 {
-    for (bool byReturn : {true, false}) {
+    enum How { Return, FocusOut, Tab };
+    struct Case {
+        const char *name;
+        const char *typed;
+        How how;
+    };
+    const Case cases[] = {
+        {"Return", "Photos", Return},
+        {"focus out", "Photos", FocusOut},
+        {"focus out untouched", "", FocusOut},
+        {"Return untouched", "", Return},
+        {"Tab untouched", "", Tab},
+    };
+    for (const Case &c : cases) {
         int runs = 0;
-        QString got;
+        QString got = QStringLiteral("unset");
         auto *dialog = new QVSingleInputAlertView;
         dialog->setPleaseHolderString(QStringLiteral("Folder name"));
         dialog->setSureBlock([&](const QString &t) {
@@ -206,11 +219,13 @@ TEST_F(Presenter, TextInputConfirmsOnceWithTheTypedTextByReturnOrFocusOut)
         presenter.presentViewController(dialog, fastAnimator());
         QLineEdit *field = dialog->inputLable();
         EXPECT_EQ(field->placeholderText(), QStringLiteral("Folder name"));
-        EXPECT_TRUE(field->hasFocus());
-        QTest::keyClicks(field, QStringLiteral("Photos"));
-        if (byReturn) {
+        EXPECT_TRUE(field->hasFocus()) << c.name;
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        if (c.how == Return) {
             QTest::keyClick(field, Qt::Key_Return);
             QTest::keyClick(field, Qt::Key_Return);
+        } else if (c.how == Tab) {
+            QTest::keyClick(field, Qt::Key_Tab);
         } else {
             auto *elsewhere = new QLineEdit(&presenter);
             elsewhere->show();
@@ -218,8 +233,8 @@ TEST_F(Presenter, TextInputConfirmsOnceWithTheTypedTextByReturnOrFocusOut)
             QCoreApplication::processEvents();
         }
         QTest::qWait(60);
-        EXPECT_EQ(runs, 1) << (byReturn ? "Return" : "focus out");
-        EXPECT_EQ(got, QStringLiteral("Photos"));
+        EXPECT_EQ(runs, 1) << c.name;
+        EXPECT_EQ(got, QString::fromLatin1(c.typed)) << c.name;
     }
 }
 
