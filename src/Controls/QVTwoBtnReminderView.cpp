@@ -26,8 +26,9 @@ void QVTwoBtnReminderView::viewDidLoad()
     QVDialogLook::applyTitleBarLook(m_ui->deskBarView);
     QVDialogLook::applySureButtonLook(m_ui->sureBtn);
     QVDialogLook::applyCancelButtonLook(m_ui->cancelBtn);
-    m_ui->sureBtn->setTitle(m_sureTitle.isEmpty() ? QVDialogLook::localized("String_1") : m_sureTitle);
-    m_ui->cancelBtn->setTitle(m_cancelTitle.isEmpty() ? QVDialogLook::localized("String_44") : m_cancelTitle);
+    // Only an unset title falls back; a caller may ask for an empty one.
+    m_ui->sureBtn->setTitle(m_sureTitle.isNull() ? QVDialogLook::localized("String_1") : m_sureTitle);
+    m_ui->cancelBtn->setTitle(m_cancelTitle.isNull() ? QVDialogLook::localized("String_44") : m_cancelTitle);
     m_ui->sureBtn->setTarget(this);
     m_ui->sureBtn->setAction([this](QVHoverButton *) { sureAction(); });
     m_ui->cancelBtn->setTarget(this);

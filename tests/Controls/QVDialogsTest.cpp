@@ -364,6 +364,14 @@ TEST(QVTwoBtnReminderView, TitlesAreReadAtLoadAndTheQuestionAtOnce)
     EXPECT_EQ(custom.sureBtn()->title(), QStringLiteral("Format"));
     EXPECT_EQ(custom.cancelBtn()->title(), QStringLiteral("Keep"));
     EXPECT_EQ(custom.titleLabView()->text(), QStringLiteral("Format the vault?"));
+
+    // An empty title is the caller's choice, not a missing one.
+    QVTwoBtnReminderView blank;
+    blank.setSureTitle(QStringLiteral(""));
+    blank.setCancelTitle(QStringLiteral(""));
+    blank.loadViewIfNeeded();
+    EXPECT_EQ(blank.sureBtn()->title(), QString());
+    EXPECT_EQ(blank.cancelBtn()->title(), QString());
 }
 
 TEST(QVDialogs, SharedLook)
