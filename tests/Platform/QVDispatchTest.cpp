@@ -1,4 +1,5 @@
 #include "QVDispatch.h"
+#include "wait_for.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -6,18 +7,6 @@
 #include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
-
-namespace {
-// Runs the main queue until pred holds or the time is up.
-bool waitFor(const std::function<bool()> &pred, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return pred();
-}
-}
 
 TEST(QVDispatch, GlobalRunsOffTheMainThreadAndMainRunsOnIt)
 {

@@ -1,8 +1,8 @@
 #include "QVVolumeMonitor.h"
+#include "wait_for.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -14,15 +14,6 @@ namespace {
 
 const QString fixtures = QStringLiteral(QUORVAULT_FIXTURES "/volumes");
 const QString sysBlock = fixtures + QStringLiteral("/sys/class/block");
-
-bool waitFor(const std::function<bool()> &pred, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return pred();
-}
 
 QVariantMap byName(const QList<QVariantMap> &volumes, const QString &name)
 {

@@ -6,6 +6,7 @@
 #include "QVProtectFileWrapper.h"
 #include "QVTool.h"
 #include "fs.h"
+#include "temporary_home.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,35 +21,6 @@
 #include <string>
 
 namespace {
-
-// Points HOME at a temporary folder for the life of the object.
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-            qunsetenv(name);
-        }
-        qputenv("HOME", m_home.path().toUtf8());
-    }
-    ~TemporaryHome()
-    {
-        for (const Saved &s : m_saved)
-            s.wasSet ? qputenv(s.name, s.value) : qunsetenv(s.name);
-    }
-    QString path(const QString &relative) const { return m_home.filePath(relative); }
-
-private:
-    struct Saved {
-        const char *name;
-        QByteArray value;
-        bool wasSet;
-    };
-    QTemporaryDir m_home;
-    QList<Saved> m_saved;
-};
 
 // Every file below a folder, hidden ones too: relative path -> bytes.
 QMap<QString, QByteArray> snapshot(const QString &folder)

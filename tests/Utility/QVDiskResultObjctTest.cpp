@@ -1,5 +1,6 @@
 #include "QVDiskResultObjct.h"
 #include "QVTool.h"
+#include "language_tables_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,30 +13,18 @@ const char *const kKeys[] = {"String_93", "String_98", "String_102", "String_103
 
 // Every key gets a text naming its language, so a row shows which key and
 // which table the message came from.
-class QVDiskResultObjctTest : public ::testing::Test
+class QVDiskResultObjctTest : public LanguageTablesTest
 {
 protected:
-    void SetUp() override
+    void SetUp() override { useTables(table("en"), table("zh-Hans")); }
+    static QHash<QString, QString> table(const QString &language)
     {
-        QVTool &tool = QVTool::shareTool();
-        saved = tool.languageName();
-        for (const char *language : {"en", "zh-Hans"}) {
-            QHash<QString, QString> table;
-            for (const char *key : kKeys)
-                table.insert(key, text(language, key));
-            tool.setLocalizationTableForTesting(language, table);
-        }
-        tool.setLanguageName("en");
-    }
-    void TearDown() override
-    {
-        QVTool &tool = QVTool::shareTool();
-        tool.setLocalizationTableForTesting("en", {});
-        tool.setLocalizationTableForTesting("zh-Hans", {});
-        tool.setLanguageName(saved);
+        QHash<QString, QString> table;
+        for (const char *key : kKeys)
+            table.insert(key, text(language, key));
+        return table;
     }
     static QString text(const QString &language, const QString &key) { return language + ":" + key; }
-    QString saved;
 };
 
 struct Row {

@@ -1,9 +1,9 @@
 #include "QVDiskTool.h"
 #include "QVVolumeMonitor.h"
+#include "wait_for.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -17,15 +17,6 @@ namespace {
 
 const QString fixtures = QStringLiteral(QUORVAULT_FIXTURES "/volumes");
 const QString sysBlock = fixtures + QStringLiteral("/sys/class/block");
-
-bool waitFor(const std::function<bool()> &pred, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return pred();
-}
 
 QVDiskDescription disk(const char *name, const char *protocol, qulonglong bytes, const char *path)
 {

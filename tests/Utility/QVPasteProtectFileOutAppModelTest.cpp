@@ -8,6 +8,7 @@
 #include "QVFileWrapper.h"
 #include "QVProtectFileWrapper.h"
 #include "fs.h"
+#include "temporary_home.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,35 +22,6 @@ namespace {
 
 using ProtectPtr = std::shared_ptr<QVProtectFileWrapper>;
 using ProtectList = QList<ProtectPtr>;
-
-// Points HOME at a temporary folder for the life of the object.
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
-            m_saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-            qunsetenv(name);
-        }
-        qputenv("HOME", m_home.path().toUtf8());
-    }
-    ~TemporaryHome()
-    {
-        for (const Saved &s : m_saved)
-            s.wasSet ? qputenv(s.name, s.value) : qunsetenv(s.name);
-    }
-    QString path(const QString &relative) const { return m_home.filePath(relative); }
-
-private:
-    struct Saved {
-        const char *name;
-        QByteArray value;
-        bool wasSet;
-    };
-    QTemporaryDir m_home;
-    QList<Saved> m_saved;
-};
 
 QByteArray contents(const QString &path)
 {

@@ -1,4 +1,5 @@
 #include "QVTool.h"
+#include "language_tables_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,27 +18,15 @@
 
 namespace {
 
-// Installs small tables of our own for both languages and restores the
-// language and tables afterwards.
-class QVToolLanguage : public ::testing::Test
+// Small tables of our own for both languages.
+class QVToolLanguage : public LanguageTablesTest
 {
 protected:
     void SetUp() override
     {
-        QVTool &tool = QVTool::shareTool();
-        saved = tool.languageName();
-        tool.setLocalizationTableForTesting("en", {{"String_152", "Today"}, {"String_153", "Yesterday"}});
-        tool.setLocalizationTableForTesting("zh-Hans", {{"String_152", "今天"}, {"String_153", "昨天"}});
-        tool.setLanguageName("en");
+        useTables({{"String_152", "Today"}, {"String_153", "Yesterday"}},
+                  {{"String_152", "今天"}, {"String_153", "昨天"}});
     }
-    void TearDown() override
-    {
-        QVTool &tool = QVTool::shareTool();
-        tool.setLocalizationTableForTesting("en", {});
-        tool.setLocalizationTableForTesting("zh-Hans", {});
-        tool.setLanguageName(saved);
-    }
-    QString saved;
 };
 
 // Sets TZ for the life of the object.
