@@ -1,7 +1,6 @@
 // Names and folders: unlink, rename, new folder, remove folder, listings.
 #include "fs.h"
 
-#include "context.h"
 #include "dir_index.h"
 #include "fs_lookup.h"
 #include "object.h"
@@ -24,35 +23,31 @@ namespace {
 
 fs_dirent *records(fs_dirlist *list) { return reinterpret_cast<fs_dirent *>(list + 1); }
 
-std::string part_name(const std::string &name, uint64_t n)
+// 0 when name is free in ix and short enough for an entry; -1 with EEXIST,
+// the lookup's errno or ENAMETOOLONG.
+int check_new_name(dir_index *ix, const strbuf &name)
 {
-    return n ? name + '?' + std::to_string(n) : name;
-}
-
-// nullptr: EINVAL; detached: EBADF.
-bool attached_with(const char *path)
-{
-    if (!path) {
-        errno = EINVAL;
-        return false;
+    int hit = fs_lookup(ix, name.buf, nullptr, nullptr);
+    if (hit > 0) {
+        errno = EEXIST;
+        return -1;
     }
-    if (!fs_ctx) {
-        errno = EBADF;
-        return false;
+    if (hit < 0 && errno != ENOENT)
+        return -1;
+    if (name.len > size_t(FS_MAX_DIRENT_NAME)) {
+        errno = ENAMETOOLONG;
+        return -1;
     }
-    return true;
+    return 0;
 }
 
 } // namespace
 
 int fs_unlink(const char *path)
 {
-    if (!attached_with(path))
-        return -1;
     strbuf folder, name;
-    fs_split_path(path, &folder, &name);
     dir_index ix;
-    if (fs_lookup_folder(&ix, &folder) < 0)
+    if (fs_lookup_parent(path, &ix, &folder, &name) < 0)
         return -1;
     uint64_t size = 0;
     int r = fs_lookup(&ix, name.buf, nullptr, &size);
@@ -62,15 +57,13 @@ int fs_unlink(const char *path)
         errno = r == 2 ? EISDIR : EINVAL;
         return -1;
     }
-    std::string base(name.buf, name.len);
-    for (uint64_t n = size / FS_PART_SIZE + 1; n-- > 0;)
-        index_drop_file(&ix, part_name(base, n).c_str());
+    fs_drop_parts(&ix, name.buf, name.len, size);
     return index_close(&ix);
 }
 
 int fs_rename(const char *old_path, const char *new_path)
 {
-    if (!attached_with(old_path) || !attached_with(new_path))
+    if (!fs_attached_with(old_path) || !fs_attached_with(new_path))
         return -1;
     strbuf old_folder, old_name, new_folder, new_name;
     fs_split_path(old_path, &old_folder, &old_name);
@@ -95,17 +88,8 @@ int fs_rename(const char *old_path, const char *new_path)
             return -1;
         new_ix = &new_ix_own;
     }
-    int hit = fs_lookup(new_ix, new_name.buf, nullptr, nullptr);
-    if (hit > 0) {
-        errno = EEXIST;
+    if (check_new_name(new_ix, new_name) < 0)
         return -1;
-    }
-    if (hit < 0 && errno != ENOENT)
-        return -1;
-    if (new_name.len > size_t(FS_MAX_DIRENT_NAME)) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
 
     std::string from(old_name.buf, old_name.len), to(new_name.buf, new_name.len);
     if (kind == 2) {
@@ -114,7 +98,8 @@ int fs_rename(const char *old_path, const char *new_path)
         size = 0;
     }
     for (uint64_t n = size / FS_PART_SIZE + 1; n-- > 0;) {
-        std::string a = part_name(from, n), b = part_name(to, n);
+        std::string a = fs_part_name(from.data(), from.size(), n);
+        std::string b = fs_part_name(to.data(), to.size(), n);
         int pos = index_find_name(&old_ix, a.data(), a.size());
         if (pos < 0)
             continue;
@@ -139,34 +124,17 @@ int fs_rename(const char *old_path, const char *new_path)
 
 int fs_mkdir(const char *path)
 {
-    if (!attached_with(path))
-        return -1;
     strbuf folder, name;
-    fs_split_path(path, &folder, &name);
     dir_index ix;
-    if (fs_lookup_folder(&ix, &folder) < 0)
+    if (fs_lookup_parent(path, &ix, &folder, &name) < 0)
         return -1;
     if (name.len == 0) {
         errno = EINVAL;
         return -1;
     }
-    int hit = fs_lookup(&ix, name.buf, nullptr, nullptr);
-    if (hit > 0) {
-        errno = EEXIST;
+    if (check_new_name(&ix, name) < 0)
         return -1;
-    }
-    if (hit < 0 && errno != ENOENT)
-        return -1;
-    if (name.len > size_t(FS_MAX_DIRENT_NAME)) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    std::string vault_path;
-    if (folder.len) {
-        vault_path.assign(folder.buf, folder.len);
-        vault_path.push_back('/');
-    }
-    vault_path.append(name.buf, name.len);
+    std::string vault_path = fs_join_path(&folder, &name);
 
     index_entry *e = index_new_entry(&ix, name.len + 1);
     memcpy(e->name, name.buf, name.len);
@@ -199,7 +167,7 @@ int fs_mkdir(const char *path)
 
 int fs_rmdir(const char *path)
 {
-    if (!attached_with(path))
+    if (!fs_attached_with(path))
         return -1;
     strbuf folder, name;
     fs_split_path(path, &folder, &name);
@@ -236,7 +204,7 @@ int fs_rmdir(const char *path)
 
 fs_dirlist *fs_opendir(const char *path)
 {
-    if (!attached_with(path))
+    if (!fs_attached_with(path))
         return nullptr;
     strbuf walk;
     fs_path_clean(&walk, path);

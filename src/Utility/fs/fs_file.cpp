@@ -26,16 +26,6 @@ struct errno_keeper {
     ~errno_keeper() { errno = saved; }
 };
 
-std::string part_name(const char *name, size_t len, uint64_t n)
-{
-    std::string s(name, len);
-    if (n > 0) {
-        s.push_back('?');
-        s.append(std::to_string(n));
-    }
-    return s;
-}
-
 // Encrypts the whole 16-byte blocks waiting in the output buffer, in place,
 // writes them, and moves the 0 to 15 bytes left over to the front.
 int write_blocks(fs_handle_slot *s)
@@ -145,7 +135,7 @@ int switch_write_part(fs_handle_slot *s, dir_index *ix, bool *ix_loaded, uint64_
             return -1;
         *ix_loaded = true;
     }
-    std::string part = part_name(name.buf, name.len, n);
+    std::string part = fs_part_name(name.buf, name.len, n);
     strbuf hashed;
     strbuf_appendf(&hashed, "%s/%s", ix->prefix ? ix->prefix : "", part.c_str());
 
@@ -185,12 +175,7 @@ int open_for_writing(dir_index *ix, const strbuf *folder, const strbuf *name, ui
         errno = ENAMETOOLONG;
         return -1;
     }
-    std::string vault_path;
-    if (folder->len) {
-        vault_path.assign(folder->buf, folder->len);
-        vault_path.push_back('/');
-    }
-    vault_path.append(name->buf, name->len);
+    std::string vault_path = fs_join_path(folder, name);
 
     index_entry *e = index_new_entry(ix, name->len);
     memcpy(e->name, name->buf, name->len);
@@ -214,8 +199,7 @@ int open_for_writing(dir_index *ix, const strbuf *folder, const strbuf *name, ui
         return -1;
     if (r == 1) {
         memcpy(e->id, old_id, OBJECT_ID_SIZE);
-        for (uint64_t n = old_size / FS_PART_SIZE + 1; n-- > 0;)
-            index_drop_file(ix, part_name(name->buf, name->len, n).c_str());
+        fs_drop_parts(ix, name->buf, name->len, old_size);
     }
     strbuf object_path;
     if (object_path_unique(&object_path, e->id) < 0)
@@ -279,11 +263,7 @@ int open_for_reading(dir_index *ix, const strbuf *folder, const strbuf *name)
         return -1;
     }
     s->mode = FS_OPEN_READ;
-    if (folder->len) {
-        s->path.assign(folder->buf, folder->len);
-        s->path.push_back('/');
-    }
-    s->path.append(name->buf, name->len);
+    s->path = fs_join_path(folder, name);
     s->declared_size = size;
     s->position = 0;
     s->part = 0;
@@ -323,18 +303,9 @@ int fs_file_finish(fs_handle_slot *s)
 
 fs_handle fs_open(const char *path, int mode, uint64_t size)
 {
-    if (!path) {
-        errno = EINVAL;
-        return -1;
-    }
-    if (!fs_ctx) {
-        errno = EBADF;
-        return -1;
-    }
     strbuf folder, name;
-    fs_split_path(path, &folder, &name);
     dir_index ix;
-    if (fs_lookup_folder(&ix, &folder) < 0)
+    if (fs_lookup_parent(path, &ix, &folder, &name) < 0)
         return -1;
     if (mode != FS_OPEN_READ && mode != FS_OPEN_WRITE) {
         errno = EBADF;
@@ -431,7 +402,7 @@ int fs_read(fs_handle handle, void *buffer, int length)
                 ix_loaded = true;
             }
             unsigned char id[OBJECT_ID_SIZE];
-            int r = fs_lookup(&ix, part_name(name.buf, name.len, n).c_str(), id, nullptr);
+            int r = fs_lookup(&ix, fs_part_name(name.buf, name.len, n).c_str(), id, nullptr);
             if (r < 0 && errno == ENOENT)
                 return count;  // the file ends here
             if (r < 0)

@@ -1,5 +1,6 @@
 #include "fs_lookup.h"
 
+#include "context.h"
 #include "dir_index.h"
 #include "object.h"
 #include "path.h"
@@ -107,4 +108,52 @@ int fs_lookup_folder(dir_index *ix, const strbuf *folder)
         return -1;
     }
     return 0;
+}
+
+bool fs_attached_with(const char *path)
+{
+    if (!path) {
+        errno = EINVAL;
+        return false;
+    }
+    if (!fs_ctx) {
+        errno = EBADF;
+        return false;
+    }
+    return true;
+}
+
+int fs_lookup_parent(const char *path, dir_index *ix, strbuf *folder, strbuf *name)
+{
+    if (!fs_attached_with(path))
+        return -1;
+    fs_split_path(path, folder, name);
+    return fs_lookup_folder(ix, folder);
+}
+
+std::string fs_join_path(const strbuf *folder, const strbuf *name)
+{
+    std::string path;
+    if (folder->len) {
+        path.assign(folder->buf, folder->len);
+        path.push_back('/');
+    }
+    path.append(name->buf, name->len);
+    return path;
+}
+
+std::string fs_part_name(const char *name, size_t len, uint64_t n)
+{
+    std::string s(name, len);
+    if (n > 0) {
+        s.push_back('?');
+        s.append(std::to_string(n));
+    }
+    return s;
+}
+
+void fs_drop_parts(dir_index *ix, const char *name, size_t len, uint64_t size)
+{
+    for (uint64_t n = size / FS_PART_SIZE + 1; n-- > 0;)
+        index_drop_file(ix, fs_part_name(name, len, n).c_str());
 }

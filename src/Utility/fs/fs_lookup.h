@@ -1,9 +1,11 @@
-// The path walk and path splitting shared by the fs_* calls.
+// The path walk, path splitting and part names shared by the fs_* calls.
 #pragma once
 
 #include "strbuf.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct dir_index;
 
@@ -20,3 +22,21 @@ void fs_split_path(const char *path, strbuf *folder, strbuf *name);
 
 // Loads the folder given by fs_split_path into ix. 0, or -1 with errno.
 int fs_lookup_folder(dir_index *ix, const strbuf *folder);
+
+// The checks every path call starts with: nullptr is EINVAL, no vault
+// attached EBADF. true when both pass.
+bool fs_attached_with(const char *path);
+
+// Checks path as fs_attached_with does, splits it as fs_split_path does and
+// loads its folder into ix. 0, or -1 with errno.
+int fs_lookup_parent(const char *path, dir_index *ix, strbuf *folder, strbuf *name);
+
+// folder/name, or name alone in the top folder.
+std::string fs_join_path(const strbuf *folder, const strbuf *name);
+
+// The index name of part n of a file: the name itself for part 0, "name?n"
+// after it.
+std::string fs_part_name(const char *name, size_t len, uint64_t n);
+
+// Drops the index entries of every part of a file of the given size.
+void fs_drop_parts(dir_index *ix, const char *name, size_t len, uint64_t size);
