@@ -39,30 +39,26 @@ void QVTransferPipeline::step()
 
 void QVTransferPipeline::answerExist(quint64 code)
 {
-    std::lock_guard call(m_callMutex);
-    {
-        std::lock_guard state(m_stateMutex);
-        m_existType = code;
-    }
-    runSteps();
+    answer(m_existType, code);
 }
 
 void QVTransferPipeline::answerError(quint64 code)
 {
-    std::lock_guard call(m_callMutex);
-    {
-        std::lock_guard state(m_stateMutex);
-        m_errorType = code;
-    }
-    runSteps();
+    answer(m_errorType, code);
 }
 
 void QVTransferPipeline::answerIntoItself(quint64 code)
 {
+    answer(m_intoItselfType, code);
+}
+
+// slot is one of the answer fields, guarded by the state mutex.
+void QVTransferPipeline::answer(quint64 &slot, quint64 code)
+{
     std::lock_guard call(m_callMutex);
     {
         std::lock_guard state(m_stateMutex);
-        m_intoItselfType = code;
+        slot = code;
     }
     runSteps();
 }

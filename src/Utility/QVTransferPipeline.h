@@ -117,6 +117,7 @@ public:
 private:
     enum class Next { Continue, Halt };
     void runSteps();
+    void answer(quint64 &slot, quint64 code);
     Next stepOnce(quint64 generation);
     Next advance(quint64 generation, qint64 index);
     Next stop(quint64 generation, int code, const QString &name);
