@@ -2,8 +2,7 @@
 // made once per fuzzing process.
 #pragma once
 
-#include "context.h"
-#include "sha1.h"
+#include "store_context.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -29,15 +28,7 @@ inline const std::string &fuzz_vault()
         });
         std::string v = root + "/.Quorvault";
         mkdir(v.c_str(), 0700);
-        fs_context &c = fs_context_instance;
-        c.vault_path = strdup(v.c_str());
-        c.index_name = strdup("index");
-        c.config_name = strdup("config");
-        c.hash = &sha1_descriptor;
-        sha1_digest("fuzz", 4, c.password_key);
-        sha1_digest("master", 6, c.master_key);
-        c.master_loaded = 1;
-        fs_ctx = &c;
+        fill_store_context(v, "fuzz");
         return v;
     }();
     return vault;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "context.h"
-#include "sha1.h"
+#include "store_context.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +29,7 @@ protected:
         vault = (drive / ".Quorvault").string();
         std::filesystem::create_directory(vault);
         saved = fs_ctx;
-        fs_context &c = fs_context_instance;
-        c.vault_path = strdup(vault.c_str());
-        c.index_name = strdup("index");
-        c.config_name = strdup("config");
-        c.hash = &sha1_descriptor;
-        sha1_digest("secret", 6, c.password_key);
-        sha1_digest("master", 6, c.master_key);
-        c.master_loaded = 1;
-        fs_ctx = &c;
+        fill_store_context(vault, "secret");
     }
 
     void TearDown() override
