@@ -5,6 +5,7 @@
 #include "QVProtectFileWrapper.h"
 #include "QVTool.h"
 #include "fs.h"
+#include "node_names.h"
 
 #include <gtest/gtest.h>
 
@@ -42,21 +43,6 @@ Outcome outcomeOf(const QVDiskResultObjct &result)
     out.area = result.errorDic().value(DiskErrorEareKey).toString();
     out.code = result.errorDic().value(DiskErrorCodeKey).toString();
     out.value = result.successValue();
-    return out;
-}
-
-QStringList names(const NodeList &nodes)
-{
-    QStringList out;
-    for (const auto &node : nodes)
-        out << node->fileName();
-    return out;
-}
-
-QStringList sortedNames(const NodeList &nodes)
-{
-    QStringList out = names(nodes);
-    out.sort();
     return out;
 }
 

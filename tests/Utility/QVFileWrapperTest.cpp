@@ -1,4 +1,5 @@
 #include "QVFileWrapper.h"
+#include "node_names.h"
 
 #include <gtest/gtest.h>
 
@@ -16,23 +17,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(bytes);
-}
-
-QStringList sortedNames(const QVFileWrapperList &nodes)
-{
-    QStringList out;
-    for (const auto &node : nodes)
-        out << node->fileName();
-    out.sort();
-    return out;
-}
-
-QStringList names(const QVFileWrapperList &nodes)
-{
-    QStringList out;
-    for (const auto &node : nodes)
-        out << node->fileName();
-    return out;
 }
 
 } // namespace

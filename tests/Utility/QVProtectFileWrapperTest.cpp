@@ -1,4 +1,5 @@
 #include "QVProtectFileWrapper.h"
+#include "node_names.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +26,6 @@ QVProtectFileWrapperPtr makeNode(const QString &name, qint64 type, quint64 size 
     node->setCreateDateString(date);
     node->setIsDirectory(directory);
     return node;
-}
-
-QStringList names(const QVProtectFileWrapperList &nodes)
-{
-    QStringList out;
-    for (const auto &node : nodes)
-        out << node->fileName();
-    return out;
 }
 
 } // namespace

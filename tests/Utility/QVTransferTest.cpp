@@ -5,6 +5,7 @@
 #include "QVFileWrapper.h"
 #include "QVProtectFileWrapper.h"
 #include "fs.h"
+#include "node_names.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -69,11 +70,7 @@ ProtectPtr child(const ProtectPtr &folder, const QString &name)
 
 QStringList childNames(const ProtectPtr &folder)
 {
-    QStringList names;
-    for (const ProtectPtr &c : folder->allSubFileArray())
-        names << c->fileName();
-    names.sort();
-    return names;
+    return sortedNames(folder->allSubFileArray());
 }
 
 // What a run hands its completion callback: "ok" or "area code name".
