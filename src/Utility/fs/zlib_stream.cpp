@@ -47,25 +47,15 @@ int run(zlib_stream *s, int flush, Step step)
     return status;
 }
 
-int zlib_deflate_step(zlib_stream *s, uInt &in, uInt &out, int flush)
+// One call of zlib's deflate or inflate over the stream's current buffers.
+template <int (*Call)(z_streamp, int)>
+int zlib_step(zlib_stream *s, uInt &in, uInt &out, int flush)
 {
     s->z.next_in = const_cast<Bytef *>(s->next_in);
     s->z.avail_in = in;
     s->z.next_out = s->next_out;
     s->z.avail_out = out;
-    int status = deflate(&s->z, flush);
-    in = s->z.avail_in;
-    out = s->z.avail_out;
-    return status;
-}
-
-int zlib_inflate_step(zlib_stream *s, uInt &in, uInt &out, int flush)
-{
-    s->z.next_in = const_cast<Bytef *>(s->next_in);
-    s->z.avail_in = in;
-    s->z.next_out = s->next_out;
-    s->z.avail_out = out;
-    int status = inflate(&s->z, flush);
+    int status = Call(&s->z, flush);
     in = s->z.avail_in;
     out = s->z.avail_out;
     return status;
@@ -165,7 +155,7 @@ int zlib_stream_deflate(zlib_stream *s, int flush)
     if (s->engine == ZLIB_ENGINE_ISAL)
         return s->isal ? run(s, flush, isal_deflate_step) : Z_STREAM_ERROR;
 #endif
-    return run(s, flush, zlib_deflate_step);
+    return run(s, flush, zlib_step<deflate>);
 }
 
 int zlib_stream_deflate_end(zlib_stream *s)
@@ -204,7 +194,7 @@ int zlib_stream_inflate(zlib_stream *s, int flush)
     if (s->engine == ZLIB_ENGINE_ISAL)
         return s->isal ? run(s, flush, isal_inflate_step) : Z_STREAM_ERROR;
 #endif
-    return run(s, flush, zlib_inflate_step);
+    return run(s, flush, zlib_step<inflate>);
 }
 
 int zlib_stream_inflate_end(zlib_stream *s)
