@@ -2,6 +2,7 @@
 
 #include "context.h"
 #include "durable.h"
+#include "fs_mapping.h"
 #include "lockfile.h"
 
 #include <cerrno>
@@ -464,16 +465,6 @@ int write_and_commit(exclusive_file *lk, const char *path, const strbuf *text)
     return lock_path_commit(lk, path) < 0 ? CONFIG_CANNOT_WRITE : CONFIG_OK;
 }
 
-struct file_map {
-    void *p = MAP_FAILED;
-    size_t len = 0;
-    ~file_map()
-    {
-        if (p != MAP_FAILED)
-            munmap(p, len);
-    }
-};
-
 } // namespace
 
 int config_file_update(const char *path, const char *key, const char *value)
@@ -508,7 +499,7 @@ int config_file_update(const char *path, const char *key, const char *value)
     config_parse_stream(f, nullptr, update_event, &u);
     struct stat st;
     int stat_rc = fstat(fileno(f), &st);
-    file_map map;
+    fs_mapping map;
     if (stat_rc == 0 && st.st_size > 0) {
         map.p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fileno(f), 0);
         map.len = static_cast<size_t>(st.st_size);

@@ -3,6 +3,7 @@
 #include "cipher.h"
 #include "context.h"
 #include "durable.h"
+#include "fs_mapping.h"
 #include "object.h"
 #include "path.h"
 #include "sha1.h"
@@ -107,16 +108,6 @@ void free_entry(index_entry *e)
     if (e && !e->pool_owned)
         free(e);
 }
-
-struct mapping {
-    void *p = MAP_FAILED;
-    size_t len = 0;
-    ~mapping()
-    {
-        if (p != MAP_FAILED)
-            munmap(p, len);
-    }
-};
 
 struct descriptor {
     int fd = -1;
@@ -340,7 +331,7 @@ int index_load_path(dir_index *ix, const char *prefix, const char *path)
     if (st.st_size < 32)
         return fail(EBADF);
     size_t size = static_cast<size_t>(st.st_size);
-    mapping map;
+    fs_mapping map;
     map.p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd, 0);
     if (map.p == MAP_FAILED)
         return fail(ENOMEM);
