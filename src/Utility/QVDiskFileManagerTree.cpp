@@ -85,6 +85,15 @@ QString extensionOf(const QString &name)
     return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
+// A tree call's success: the new node, or the new tree, as its value.
+void answerSuccess(const QVDiskFileManager::QVTreeComplateBlock &complate, const NodePtr &value)
+{
+    QVDiskResultObjct result(0, QStringLiteral(""), QStringLiteral(""));
+    result.setSuccessValue(value);
+    if (complate)
+        complate(result);
+}
+
 } // namespace
 
 // Lists one vault folder; false when the store gives no listing.
@@ -140,10 +149,7 @@ void QVDiskFileManager::acquireProtectFileWithComplate(const QVTreeComplateBlock
     // The vault root is filled like any folder; its path is "/".
     fullFileToFolderFile(root);
 
-    QVDiskResultObjct result(0, QStringLiteral(""), QStringLiteral(""));
-    result.setSuccessValue(container);
-    if (complate)
-        complate(result);
+    answerSuccess(complate, container);
 }
 
 void QVDiskFileManager::fullFileToFolderFile(const NodePtr &folder)
@@ -213,10 +219,7 @@ void QVDiskFileManager::createDirInFolderPath(const QString &folderPath, const Q
     node->setIconName(QStringLiteral("NSFolder"));
     node->setFileSize(0);
 
-    QVDiskResultObjct result(0, QStringLiteral(""), QStringLiteral(""));
-    result.setSuccessValue(node);
-    if (complate)
-        complate(result);
+    answerSuccess(complate, node);
 }
 
 quint64 QVDiskFileManager::allSelectedProtectFileSize(const NodeList &wrappers)
