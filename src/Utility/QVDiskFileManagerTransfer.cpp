@@ -34,13 +34,6 @@ const QString DecodeArea = QStringLiteral("7+1");
 const QString EncodeArea = QStringLiteral("8+1");
 const QString OperateDiskArea = QStringLiteral("12+1");
 
-QString computerJoin(const QString &folder, const QString &name)
-{
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
-
 // A vault name becomes one component of a computer path: a damaged or
 // hostile vault must not make decode write outside the chosen folder.
 bool isSafeComputerName(const QString &name)
@@ -122,7 +115,7 @@ ComputerPtr newComputerFileNode(const QString &parentPath, const QString &name)
     node->setParentFolderPath(parentPath);
     node->setFileName(name);
     node->setIsDirectory(false);
-    const QFileInfo info(computerJoin(parentPath, name));
+    const QFileInfo info(QVFileWrapper::joinComputerPath(parentPath, name));
     node->setSystemFileWrapper(info);
     node->setFileAttributes(QVFileAttributes::fromFileInfo(info));
     return node;
@@ -284,7 +277,7 @@ public:
     {
         if (!isSafeComputerName(name))
             return false;  // the copy refuses it
-        return QFileInfo::exists(computerJoin(m_destination->filePath(), name));
+        return QFileInfo::exists(QVFileWrapper::joinComputerPath(m_destination->filePath(), name));
     }
 
     Outcome copyFile(QVTransferPipeline &pipeline, qint64 index, const QString &name) override
@@ -295,7 +288,7 @@ public:
             qInfo().noquote() << QStringLiteral("refused vault name _%1").arg(name);
             return Outcome::Failed;
         }
-        const QString target = computerJoin(destinationFolder, name);
+        const QString target = QVFileWrapper::joinComputerPath(destinationFolder, name);
         const quint64 size = item->fileSize();
         const fs_handle handle = storeOpen(item->filePath(), FS_OPEN_READ, size);
         QFile out(target);
@@ -372,7 +365,7 @@ private:
             return false;
         }
         const QString parentPath = destination->filePath();
-        const QString path = computerJoin(parentPath, name);
+        const QString path = QVFileWrapper::joinComputerPath(parentPath, name);
         const ComputerPtr node = QVFileWrapper::create();
         node->setParentFolderPath(parentPath);
         node->setFileName(name);
@@ -393,7 +386,8 @@ private:
                     qInfo().noquote() << QStringLiteral("refused vault name _%1").arg(childName);
                     return false;
                 }
-                m_fileJobs.push_back({child->filePath(), computerJoin(path, childName), child, node});
+                m_fileJobs.push_back(
+                    {child->filePath(), QVFileWrapper::joinComputerPath(path, childName), child, node});
             }
         }
         return true;

@@ -22,13 +22,6 @@ QString stripTrailingSlashes(QString path)
     return path;
 }
 
-QString joinPath(const QString &folder, const QString &name)
-{
-    if (folder.endsWith(QLatin1Char('/')))
-        return folder + name;
-    return folder + QLatin1Char('/') + name;
-}
-
 QString parentOf(const QString &path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
@@ -144,10 +137,17 @@ void QVFileWrapper::setParentFolderPath(const QString &parentFolderPath)
     m_parentFolderPath = parentFolderPath;
 }
 
+QString QVFileWrapper::joinComputerPath(const QString &folderPath, const QString &name)
+{
+    if (folderPath.endsWith(QLatin1Char('/')))
+        return folderPath + name;
+    return folderPath + QLatin1Char('/') + name;
+}
+
 QString QVFileWrapper::filePath() const
 {
     Lock lock(m_mutex);
-    return joinPath(m_parentFolderPath, m_fileName);
+    return joinComputerPath(m_parentFolderPath, m_fileName);
 }
 
 QIcon QVFileWrapper::fileIcon() const
@@ -185,7 +185,7 @@ void QVFileWrapper::buildChildrenLocked() const
         return;
 
     // Direct entries only: deeper levels are read when they are opened.
-    const QString ownPath = joinPath(m_parentFolderPath, m_fileName);
+    const QString ownPath = joinComputerPath(m_parentFolderPath, m_fileName);
     const QDir dir(m_systemFileWrapper.absoluteFilePath());
     const QFileInfoList entries = dir.entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);

@@ -66,8 +66,10 @@ public:
     QString parentFolderPath() const;
     void setParentFolderPath(const QString &parentFolderPath);
 
-    // The item's full path: parentFolderPath, "/" and fileName (no doubled "/").
+    // The item's full path: parentFolderPath and fileName joined by joinComputerPath.
     QString filePath() const;
+    // Joins a computer folder path and a name with "/", never a doubled one.
+    static QString joinComputerPath(const QString &folderPath, const QString &name);
 
     // The item's icon from the platform's file icon provider, looked up on
     // the first call made on the application's thread while a widget
