@@ -110,7 +110,9 @@ void QVBaseViewController::centreIndicator()
 
 bool QVBaseViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_activityIndicatorDeskView && event->type() == QEvent::Resize)
+    // The overlay's own destruction passes through here once it is only a QWidget:
+    // look at the event first, so the overlay pointer is read only while it is whole.
+    if (event->type() == QEvent::Resize && watched == m_activityIndicatorDeskView)
         centreIndicator();
     return QVViewController::eventFilter(watched, event);
 }
