@@ -44,8 +44,12 @@ void QVDiskTool::registerDiskNotice()
 
 QMap<QString, QVDiskDescription> QVDiskTool::loadedDisk() const
 {
+    // Hand out storage of its own: a shared copy lets the next change write in
+    // place after Qt's unsynchronised check that the reader has let go of it.
     std::lock_guard<std::mutex> lock(m_diskMutex);
-    return m_diskDict;
+    QMap<QString, QVDiskDescription> copy = m_diskDict;
+    copy.detach();
+    return copy;
 }
 
 QString QVDiskTool::getAppRunPath()
