@@ -1,27 +1,25 @@
 #include "QVHoverButton.h"
 
+#include "QVDelayedClick.h"
+
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 
 namespace {
-int g_actionDelayMs = 100;
 // Stand-ins for the unset backgrounds: light grey, grey, dark grey.
 const QColor kLightGray(170, 170, 170);
 const QColor kGray(128, 128, 128);
 const QColor kDarkGray(85, 85, 85);
 }
 
-int QVHoverButton::actionDelayMs() { return g_actionDelayMs; }
-void QVHoverButton::setActionDelayMs(int ms) { g_actionDelayMs = ms; }
+int QVHoverButton::actionDelayMs() { return QVDelayedClick::delayMs(); }
+void QVHoverButton::setActionDelayMs(int ms) { QVDelayedClick::setDelayMs(ms); }
 
 QVHoverButton::QVHoverButton(QWidget *parent) : QWidget(parent)
 {
-    m_pending = new QTimer(this);
-    m_pending->setSingleShot(true);
-    connect(m_pending, &QTimer::timeout, this, &QVHoverButton::sendAction);
+    m_click = new QVDelayedClick(this, [this] { sendAction(); });
     setAttribute(Qt::WA_Hover);
     setIsEnable(true);
     refreshBackground();
@@ -145,13 +143,7 @@ void QVHoverButton::mousePressEvent(QMouseEvent *event)
 
 void QVHoverButton::mouseReleaseEvent(QMouseEvent *event)
 {
-    event->accept();
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-        return;
-    if (!m_isEnable || !m_target || !m_action)
-        return;
-    // Restarting drops the send still pending from a first click.
-    m_pending->start(g_actionDelayMs);
+    m_click->release(event, m_isEnable && m_target && m_action);
 }
 
 void QVHoverButton::sendAction()

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class QTimer;
+class QVDelayedClick;
 
 class QVHoverButton : public QWidget
 {
@@ -78,7 +78,7 @@ private:
     bool m_mouseIsIn = false;
     QPointer<QObject> m_target;
     Action m_action;
-    QTimer *m_pending = nullptr;
+    QVDelayedClick *m_click = nullptr;
     // What the background refresh last chose, as a layer would hold it.
     QColor m_layerColor;
     double m_layerRadius = 0;

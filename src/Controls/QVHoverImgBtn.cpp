@@ -1,17 +1,14 @@
 #include "QVHoverImgBtn.h"
 
-#include "QVHoverButton.h"
+#include "QVDelayedClick.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 QVHoverImgBtn::QVHoverImgBtn(QWidget *parent) : QLabel(parent)
 {
-    m_pending = new QTimer(this);
-    m_pending->setSingleShot(true);
-    connect(m_pending, &QTimer::timeout, this, [this] {
+    m_click = new QVDelayedClick(this, [this] {
         if (m_btnTaget && m_btnAction)
             m_btnAction(this);
     });
@@ -87,10 +84,5 @@ void QVHoverImgBtn::mousePressEvent(QMouseEvent *event)
 
 void QVHoverImgBtn::mouseReleaseEvent(QMouseEvent *event)
 {
-    event->accept();
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-        return;
-    if (!m_isEnable || !m_btnTaget || !m_btnAction)
-        return;
-    m_pending->start(QVHoverButton::actionDelayMs());
+    m_click->release(event, m_isEnable && m_btnTaget && m_btnAction);
 }

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class QTimer;
+class QVDelayedClick;
 
 class QVHoverImgBtn : public QLabel
 {
@@ -60,5 +60,5 @@ private:
     Action m_btnAction;
     MouseBlock m_mouseHoverBlock;
     MouseBlock m_mouseOutBlock;
-    QTimer *m_pending = nullptr;
+    QVDelayedClick *m_click = nullptr;
 };
