@@ -1,9 +1,9 @@
 #include "QVDispatch.h"
+#include "QVClock.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThreadPool>
-#include <QTimer>
 
 void dispatchGlobal(std::function<void()> fn)
 {
@@ -15,16 +15,34 @@ void dispatchMain(std::function<void()> fn)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
 }
 
+void dispatchMain(QObject *context, std::function<void()> fn)
+{
+    // Qt drops a queued call whose receiver is deleted before it runs.
+    if (context)
+        QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+}
+
+namespace {
+
+std::function<void()> onQueue(QVQueue queue, std::function<void()> fn)
+{
+    return [queue, fn = std::move(fn)]() mutable {
+        if (queue == QVQueue::Main)
+            fn();
+        else
+            dispatchGlobal(std::move(fn));
+    };
+}
+
+} // namespace
+
 void dispatchAfter(double seconds, QVQueue queue, std::function<void()> fn)
 {
-    const int ms = seconds <= 0 ? 0 : static_cast<int>(seconds * 1000.0 + 0.5);
-    // The timer lives on the main thread whoever asks, so workers can schedule too.
-    dispatchMain([ms, queue, fn = std::move(fn)]() mutable {
-        QTimer::singleShot(ms, QCoreApplication::instance(), [queue, fn = std::move(fn)]() mutable {
-            if (queue == QVQueue::Main)
-                fn();
-            else
-                dispatchGlobal(std::move(fn));
-        });
-    });
+    QVClock::singleShot(nullptr, seconds, onQueue(queue, std::move(fn)));
+}
+
+void dispatchAfter(QObject *context, double seconds, QVQueue queue, std::function<void()> fn)
+{
+    if (context)
+        QVClock::singleShot(context, seconds, onQueue(queue, std::move(fn)));
 }

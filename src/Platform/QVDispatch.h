@@ -1,7 +1,10 @@
 #pragma once
 // The program's queues: the global concurrent queue is Qt's global thread pool,
-// the main queue is the main thread's event loop.
+// the main queue is the main thread's event loop. Delays go through QVClock,
+// so tests can move time with a QVManualClock.
 #include <functional>
+
+class QObject;
 
 enum class QVQueue { Global, Main };
 
@@ -9,5 +12,11 @@ enum class QVQueue { Global, Main };
 void dispatchGlobal(std::function<void()> fn);
 // Runs fn on the main thread, after what is already queued there.
 void dispatchMain(std::function<void()> fn);
-// Runs fn on the given queue once `seconds` have passed.
+// The same, tied to context (an object of the main thread): fn is dropped if
+// context is gone before it runs, or is null.
+void dispatchMain(QObject *context, std::function<void()> fn);
+// Runs fn on the given queue once `seconds` have passed on the clock.
 void dispatchAfter(double seconds, QVQueue queue, std::function<void()> fn);
+// The same, tied to context (an object of the main thread): dropped if context
+// is gone when the time comes, or is null.
+void dispatchAfter(QObject *context, double seconds, QVQueue queue, std::function<void()> fn);
