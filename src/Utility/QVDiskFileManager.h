@@ -326,7 +326,8 @@ private:
     // The copy routine; failure receives the message of a failure.
     QVCopyOutcome copyFolderFiles(const QString &source, const QString &target,
                                   const QVBackupProgressBlock &progressBlock, QString &failure);
-    // Removes the oldest dated backups under root beyond maximum.
+    // Removes the oldest dated backups under root beyond maximum; a maximum
+    // below 1 removes nothing.
     void pruneBackups(const QString &root, int maximum);
 
     // ---- end of backup state ----

@@ -225,13 +225,17 @@ void QVDiskFileManager::backUpDiskDataProgressBlock(const QVBackupProgressBlock 
 
 void QVDiskFileManager::pruneBackups(const QString &root, int maximum)
 {
+    // A maximum below 1 comes from a damaged or hand-edited setting: keeping
+    // none would delete the backup just made with all the others.
+    if (maximum < 1)
+        return;
     const QVTool &tool = QVTool::shareTool();
     QStringList dated;
     const std::shared_ptr<QVFileWrapper> rootNode = QVFileWrapper::initWithURL(QUrl::fromLocalFile(root));
     for (const std::shared_ptr<QVFileWrapper> &child : rootNode->allSubFileArray())
         if (tool.stringToDate(child->fileName()).isValid())
             dated.append(child->fileName());
-    const qsizetype keep = std::max(0, maximum);
+    const qsizetype keep = maximum;
     if (dated.size() <= keep)
         return;
     // Date texts sort in time order: the first ones are the oldest.

@@ -245,6 +245,23 @@ TEST_F(BackupTest, AutomaticDeletionKeepsTheNewestDatedBackups)
     }
 }
 
+// A stored maximum below 1 (a damaged or hand-edited value) prunes nothing.
+TEST_F(BackupTest, MaximumBelowOneKeepsEveryBackup)
+{
+    const QStringList old = {QStringLiteral("2020-01-01 10:00:00"), QStringLiteral("2020-01-02 10:00:00")};
+    for (const char *maximum : {"none", "0", "-2"}) {
+        SCOPED_TRACE(maximum);
+        QDir(documentsRoot()).removeRecursively();
+        for (const QString &name : old)
+            ASSERT_TRUE(QDir().mkpath(documentsRoot() + QLatin1Char('/') + name));
+        ASSERT_TRUE(manager.setMaxBackupFileNum(QString::fromLatin1(maximum)));
+        ASSERT_TRUE(backUp().success);
+        EXPECT_EQ(manager.allBackUpFolders().size(), old.size() + 1);
+        for (const QString &name : old)
+            EXPECT_TRUE(backupNames(documentsRoot()).contains(name)) << name.toStdString();
+    }
+}
+
 TEST_F(BackupTest, CancelledBackupRemovesItsFolderAndReportsSuccess)
 {
     const Result r = backUp([&](quint64, quint64 done) {
