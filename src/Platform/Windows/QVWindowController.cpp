@@ -1,0 +1,46 @@
+#include "QVWindowController.h"
+
+#include "QVMainMenu.h"
+
+#include <QMenuBar>
+
+QVWindowController::QVWindowController(QWidget *contentViewController, QWidget *parent)
+    : QMainWindow(parent, parent ? Qt::Window : Qt::WindowFlags()), m_contentViewController(contentViewController)
+{
+    if (contentViewController)
+        setCentralWidget(contentViewController);
+}
+
+QVWindowController::~QVWindowController() = default;
+
+void QVWindowController::loadWindowIfNeeded()
+{
+    if (m_windowLoaded)
+        return;
+    m_windowLoaded = true;
+    windowDidLoad();
+}
+
+void QVWindowController::windowDidLoad()
+{
+    setWindowTitle(QString::fromLatin1(productName));
+    QVMainMenu::sharedMainMenu().attachToWindow(this);
+    if (m_contentViewController) {
+        const QSize content = m_contentViewController->size().expandedTo(m_contentViewController->minimumSize());
+        resize(content.width(), content.height() + menuBar()->sizeHint().height());
+    }
+}
+
+void QVWindowController::makeKeyAndOrderFront()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+void QVWindowController::setVisible(bool visible)
+{
+    if (visible)
+        loadWindowIfNeeded();
+    QMainWindow::setVisible(visible);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Base of the program's window controllers: a top-level window around one
+// content controller (a page). The desktop's window manager draws the frame;
+// the window is titled with the product name, shows the shared main menu in
+// its own menu bar, and takes the size of its content, which draws its own
+// dark top band.
+//
+// Main thread only.
+#include <QMainWindow>
+#include <QPointer>
+
+class QVWindowController : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *productName = "Quorvault";
+
+    // Takes ownership of the content. A parent makes it a child window,
+    // kept above its parent.
+    explicit QVWindowController(QWidget *contentViewController, QWidget *parent = nullptr);
+    ~QVWindowController() override;
+
+    QWidget *contentViewController() const { return m_contentViewController; }
+
+    // Runs windowDidLoad once; showing the window does it first.
+    void loadWindowIfNeeded();
+    bool isWindowLoaded() const { return m_windowLoaded; }
+
+    // Shows the window in front and gives it the keyboard.
+    void makeKeyAndOrderFront();
+
+    void setVisible(bool visible) override;
+
+protected:
+    // Titles the window, gives it the menu bar and its content's size.
+    virtual void windowDidLoad();
+
+private:
+    QPointer<QWidget> m_contentViewController;
+    bool m_windowLoaded = false;
+};
