@@ -3,6 +3,8 @@
 #include "QVDiskResultObjct.h"
 #include "QVDiskTool.h"
 #include "QVTool.h"
+#include "QVComputerTree.h"
+#include "QVVaultTree.h"
 #include "fs.h"
 
 #include <QCoreApplication>
@@ -68,13 +70,19 @@ QVDiskFileManager &QVDiskFileManager::shareDiskFileManager()
 }
 
 QVDiskFileManager::QVDiskFileManager()
+    : m_vaultTree(new QVVaultTree(this)), m_computerTree(new QVComputerTree(this))
 {
+    // The tree owners emit on the main thread whichever thread made us.
+    if (QCoreApplication *app = QCoreApplication::instance(); app && thread() != app->thread())
+        moveToThread(app->thread());
     m_quitAction = [] { QCoreApplication::quit(); };
-    // Runs where the tool posts (the main thread), whichever thread made us.
+    // Runs on the main thread, and no longer once this manager is gone.
     QVDiskTool &tool = QVDiskTool::shareDiskTool();
-    connect(&tool, &QVDiskTool::QVDiskDidMoveoutNotification, &tool,
+    connect(&tool, &QVDiskTool::QVDiskDidMoveoutNotification, this,
             [this](const QString &volumePath) { diskRemoved(volumePath); });
 }
+
+QVDiskFileManager::~QVDiskFileManager() = default;
 
 QString QVDiskFileManager::currentDiskPath() const
 {

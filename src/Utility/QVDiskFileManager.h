@@ -22,13 +22,27 @@
 class QVDiskResultObjct;
 class QVProtectFileWrapper;
 class QVFileWrapper;
+class QVVaultTree;
+class QVComputerTree;
 
 class QVDiskFileManager : public QObject
 {
     Q_OBJECT
 
 public:
+    // The instance the windows share.
     static QVDiskFileManager &shareDiskFileManager();
+    // A manager of its own (tests of windows own one). Made on any thread, it
+    // lives on the main thread. The store below is one per process: managers
+    // share its gate, so two never call it at once.
+    QVDiskFileManager();
+    ~QVDiskFileManager() override;
+
+    // The owners every tree change goes through (main thread; see their
+    // headers): the vault tree the runs edit, and the computer folders the
+    // decode run adds to.
+    QVVaultTree &vaultTree() const { return *m_vaultTree; }
+    QVComputerTree &computerTree() const { return *m_computerTree; }
 
     // ---- session, account and settings ----
     // Completion of an account operation: called exactly once, synchronously,
@@ -265,7 +279,8 @@ public:
     // ---- end of backup, restore and caches ----
 
 private:
-    QVDiskFileManager();
+    QVVaultTree *m_vaultTree;
+    QVComputerTree *m_computerTree;
 
     // ---- session state ----
     // Held around every store call, from any family: the store must never see two calls at once.

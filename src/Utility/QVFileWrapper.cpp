@@ -266,6 +266,27 @@ void QVFileWrapper::appendSubFile(const QVFileWrapperPtr &child, bool evenIfHidd
     }
 }
 
+void QVFileWrapper::appendToAllSubFiles(const QVFileWrapperPtr &child)
+{
+    if (!child)
+        return;
+    Lock lock(m_mutex);
+    buildChildrenLocked();
+    m_allSubFileArray.append(child);
+}
+
+QVFileWrapper::QVSubFileCounts QVFileWrapper::subFileCounts() const
+{
+    Lock lock(m_mutex);
+    buildChildrenLocked();
+    return {m_allSubFileArray.size(), m_allWithoutHiddenFileSubFileArray.size(), m_allSubFolderFileArray.size()};
+}
+
+bool QVFileWrapper::isHiddenName(const QString &name)
+{
+    return isHidden(name);
+}
+
 QVFileAttributes QVFileWrapper::fileAttributes() const
 {
     Lock lock(m_mutex);

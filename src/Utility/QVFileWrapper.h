@@ -92,6 +92,17 @@ public:
     // (used when a folder is made inside a shown folder); evenIfHidden puts
     // a hidden name in the visible lists too, as decoded items are.
     void appendSubFile(const QVFileWrapperPtr &child, bool evenIfHidden = false);
+    // Appends a child to the full list only, building the lists first.
+    void appendToAllSubFiles(const QVFileWrapperPtr &child);
+    // Sizes of the three lists (all, without hidden, folders), built first.
+    struct QVSubFileCounts {
+        qsizetype all = 0;
+        qsizetype withoutHidden = 0;
+        qsizetype folders = 0;
+    };
+    QVSubFileCounts subFileCounts() const;
+    // A name beginning with ".".
+    static bool isHiddenName(const QString &name);
 
     QVFileAttributes fileAttributes() const;
     void setFileAttributes(const QVFileAttributes &fileAttributes);

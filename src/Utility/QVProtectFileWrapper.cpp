@@ -197,6 +197,38 @@ bool QVProtectFileWrapper::containsSubFile(const QVProtectFileWrapperPtr &child)
     return m_allSubFileArray.contains(child);
 }
 
+qsizetype QVProtectFileWrapper::indexOfSubFile(const QVProtectFileWrapperPtr &child) const
+{
+    Lock lock(treeMutex());
+    return m_allSubFileArray.indexOf(child);
+}
+
+qsizetype QVProtectFileWrapper::subFileCount() const
+{
+    Lock lock(treeMutex());
+    return m_allSubFileArray.size();
+}
+
+void QVProtectFileWrapper::rewriteSubtreePaths()
+{
+    if (!isDirectory())
+        return;
+    Lock lock(treeMutex());
+    std::vector<QVProtectFileWrapperPtr> pending{shared_from_this()};
+    while (!pending.empty()) {
+        QVProtectFileWrapperPtr current = std::move(pending.back());
+        pending.pop_back();
+        const QString path = current->filePath();
+        for (const QVProtectFileWrapperPtr &child : current->m_allSubFileArray) {
+            if (!child)
+                continue;
+            child->m_parentFolderPath = path;
+            if (child->m_isDirectory)
+                pending.push_back(child);
+        }
+    }
+}
+
 qint64 QVProtectFileWrapper::folderLever() const
 {
     Lock lock(treeMutex());

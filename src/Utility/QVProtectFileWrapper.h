@@ -113,6 +113,12 @@ public:
     // Removes child from the list; false when it was not there.
     bool removeSubFile(const QVProtectFileWrapperPtr &child);
     bool containsSubFile(const QVProtectFileWrapperPtr &child) const;
+    // Position of child among the children; -1 when it is not there.
+    qsizetype indexOfSubFile(const QVProtectFileWrapperPtr &child) const;
+    qsizetype subFileCount() const;
+    // Rewrites parentFolderPath of the whole subtree below this folder from
+    // its own path, in one step under the tree lock.
+    void rewriteSubtreePaths();
 
     // Depth number written by the manager's folder walk and read by delete.
     qint64 folderLever() const;
