@@ -239,7 +239,9 @@ public:
 
     // Copies the drive's vault folder to a new dated folder under the backup
     // root, then, with automatic deletion on, removes the oldest dated
-    // backups beyond the maximum.
+    // backups beyond the maximum. The folder gets its dated name only when
+    // the copy is complete and synced; a failed or cancelled backup leaves
+    // nothing and prunes nothing.
     void backUpDiskDataProgressBlock(const QVBackupProgressBlock &progressBlock,
                                      const QVBackupResultBlock &resultBlock);
     // Stops a running backup or restore after its current chunk; never waits.
@@ -249,6 +251,8 @@ public:
     // Replaces the drive's vault folder by the backup folder at path. The
     // backup is copied beside the vault folder first and swapped in only when
     // complete: a cancelled or failed restore leaves the old vault as it was.
+    // A folder without the files "index" and "config" is no whole vault and
+    // is refused with the "String_81" text.
     void RestoreDiskDataWithSelectedPath(const QString &path, const QVBackupProgressBlock &progressBlock,
                                          const QVBackupResultBlock &resultBlock);
     // Copies the files below source into target (which must not exist yet)
@@ -341,6 +345,13 @@ private:
     // The copy routine; failure receives the message of a failure.
     QVCopyOutcome copyFolderFiles(const QString &source, const QString &target,
                                   const QVBackupProgressBlock &progressBlock, QString &failure);
+    // Copies source to staging (which must not exist) and syncs it to the
+    // disk; true when that is done. Otherwise staging is gone and the result
+    // (failure, or the cancel's success) has been reported.
+    bool copyCompleteFolder(const QString &source, const QString &staging,
+                            const QVBackupProgressBlock &progressBlock, const QVBackupResultBlock &resultBlock);
+    // Removes what backups that never finished left under root.
+    void removeUnfinishedBackups(const QString &root);
     // Removes the oldest dated backups under root beyond maximum; a maximum
     // below 1 removes nothing.
     void pruneBackups(const QString &root, int maximum);

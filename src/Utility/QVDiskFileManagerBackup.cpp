@@ -17,10 +17,15 @@
 #include <algorithm>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 const char kVaultFolderName[] = ".Quorvault";
 const char kAppFolderName[] = "Quorvel";
+// A backup being written: "." + its date text + this, renamed when complete.
+const char kPartialSuffix[] = ".partial";
 
 // Backups and restores copy in chunks of 3 MiB, cached openings in 2 MiB.
 constexpr qint64 kCopyChunkSize = 3 * 1024 * 1024;
@@ -54,6 +59,19 @@ bool isSafeComputerName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
            && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+// Makes a folder's entries durable (fsync), or with wholeFileSystem
+// everything written on the file system holding it (syncfs), so a rename
+// that publishes a copy reaches the disk after the copy's contents.
+bool syncFolder(const QString &path, bool wholeFileSystem = false)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = (wholeFileSystem ? ::syncfs(fd) : ::fsync(fd)) == 0;
+    ::close(fd);
+    return synced;
 }
 
 void report(const QVDiskFileManager::QVBackupResultBlock &block, bool success, const QString &failure,
@@ -186,6 +204,28 @@ QVDiskFileManager::QVCopyOutcome QVDiskFileManager::copyFolderFiles(const QStrin
     return QVCopyOutcome::Done;
 }
 
+bool QVDiskFileManager::copyCompleteFolder(const QString &source, const QString &staging,
+                                           const QVBackupProgressBlock &progressBlock,
+                                           const QVBackupResultBlock &resultBlock)
+{
+    QString failure;
+    switch (copyFolderFiles(source, staging, progressBlock, failure)) {
+    case QVCopyOutcome::Cancelled:
+        report(resultBlock, true, QString(), localized("String_65"));
+        return false;
+    case QVCopyOutcome::Failed:
+        break;
+    case QVCopyOutcome::Done:
+        if (syncFolder(staging, true))
+            return true;
+        failure = localized("String_81");
+        break;
+    }
+    removePath(staging);
+    report(resultBlock, false, failure, QString());
+    return false;
+}
+
 void QVDiskFileManager::copyComputerFolderFile(const QString &source, const QString &target,
                                                const QVBackupProgressBlock &progressBlock,
                                                const QVBackupResultBlock &resultBlock)
@@ -216,11 +256,40 @@ void QVDiskFileManager::backUpDiskDataProgressBlock(const QVBackupProgressBlock 
         return report(resultBlock, false, QStringLiteral("未发现保管库"), QString());
 
     const QString root = backupRootPath();
-    const QString target = QStringLiteral("%1/%2").arg(root, QVTool::shareTool().currentDate());
-    copyComputerFolderFile(vault, target, progressBlock, resultBlock);
+    const QString date = QVTool::shareTool().currentDate();
+    const QString target = QStringLiteral("%1/%2").arg(root, date);
+    if (pathExists(target))
+        return report(resultBlock, false, localized("String_66"), QString());
+
+    // The copy is made under a name that is no date and gets its dated name
+    // only once complete, so a failed or cancelled backup is never listed,
+    // restored or counted by pruning.
+    removeUnfinishedBackups(root);
+    const QString partial = QStringLiteral("%1/.%2%3").arg(root, date, QLatin1String(kPartialSuffix));
+    if (!copyCompleteFolder(vault, partial, progressBlock, resultBlock))
+        return;
+    if (!QDir().rename(partial, target) || !syncFolder(root)) {
+        removePath(pathExists(partial) ? partial : target);
+        return report(resultBlock, false, localized("String_81"), QString());
+    }
+    report(resultBlock, true, QString(), QString());
 
     if (isTurnOnAutoBackUp())
         pruneBackups(root, maxBackupFileNumber());
+}
+
+void QVDiskFileManager::removeUnfinishedBackups(const QString &root)
+{
+    const QVTool &tool = QVTool::shareTool();
+    const QString suffix = QLatin1String(kPartialSuffix);
+    const QStringList names =
+        QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!name.startsWith(QLatin1Char('.')) || !name.endsWith(suffix))
+            continue;
+        if (tool.stringToDate(name.mid(1, name.size() - 1 - suffix.size())).isValid())
+            removePath(QStringLiteral("%1/%2").arg(root, name));
+    }
 }
 
 void QVDiskFileManager::pruneBackups(const QString &root, int maximum)
@@ -268,6 +337,11 @@ void QVDiskFileManager::RestoreDiskDataWithSelectedPath(const QString &path,
     // Without a drive the vault path would be one at the file system's root.
     if (path.isEmpty() || !QFileInfo(path).isDir() || currentDiskPath().isEmpty())
         return report(resultBlock, false, QString(), QString());
+    // Only a whole vault may replace the drive's: a folder without its top
+    // index or its configuration would read as "no vault yet".
+    for (const char *file : {"index", "config"})
+        if (!QFileInfo(QStringLiteral("%1/%2").arg(path, QLatin1String(file))).isFile())
+            return report(resultBlock, false, localized("String_81"), QString());
 
     // The backup goes beside the vault folder first; the vault is replaced
     // only once the copy is complete, so nothing short of a finished copy
@@ -277,16 +351,8 @@ void QVDiskFileManager::RestoreDiskDataWithSelectedPath(const QString &path,
     const QString aside = vault + QStringLiteral(".old");
     removePath(staging);  // left by an earlier restore that never ended
 
-    QString failure;
-    switch (copyFolderFiles(path, staging, progressBlock, failure)) {
-    case QVCopyOutcome::Cancelled:
-        return report(resultBlock, true, QString(), localized("String_65"));
-    case QVCopyOutcome::Failed:
-        removePath(staging);
-        return report(resultBlock, false, failure, QString());
-    case QVCopyOutcome::Done:
-        break;
-    }
+    if (!copyCompleteFolder(path, staging, progressBlock, resultBlock))
+        return;
 
     bool swapped = false;
     {

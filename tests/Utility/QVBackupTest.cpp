@@ -18,7 +18,12 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <random>
 #include <string>
+
+#include <sys/mount.h>
 
 namespace {
 
@@ -63,6 +68,50 @@ void writeVaultFile(const QString &path, const QByteArray &bytes, quint64 declar
     ASSERT_GE(h, 0);
     ASSERT_EQ(fs_write(h, bytes.constData(), int(bytes.size())), bytes.size());
     ASSERT_EQ(fs_close(h), 0);
+}
+
+// Random bytes: the store cannot compress them, so the vault grows by their size.
+QByteArray randomBytes(qsizetype n)
+{
+    QByteArray bytes(n, Qt::Uninitialized);
+    std::mt19937 gen(7);
+    for (char &b : bytes)
+        b = char(gen());
+    return bytes;
+}
+
+// A small tmpfs mounted over a folder for the life of the object (root only).
+struct SmallTmpfs
+{
+    QString path;
+    QString error;
+    SmallTmpfs(const QString &at, const char *size) : path(at)
+    {
+        QDir().mkpath(at);
+        const QByteArray options = QByteArray("size=") + size;
+        if (::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", 0, options.constData()) != 0)
+            error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~SmallTmpfs()
+    {
+        if (error.isNull())
+            ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return error.isNull(); }
+};
+
+// A whole vault file's bytes, or "<missing>".
+QByteArray readVaultFile(const char *path)
+{
+    const fs_handle h = fs_open(path, FS_OPEN_READ, 0);
+    if (h < 0)
+        return "<missing>";
+    QByteArray bytes;
+    char chunk[4096];
+    for (int n; (n = fs_read(h, chunk, sizeof chunk)) > 0;)
+        bytes.append(chunk, n);
+    fs_close(h);
+    return bytes;
 }
 
 class BackupTest : public ::testing::Test
@@ -245,6 +294,68 @@ TEST_F(BackupTest, AutomaticDeletionKeepsTheNewestDatedBackups)
     }
 }
 
+// Documents on a small disk that holds the old backup but not the new one:
+// the failed backup leaves nothing, prunes nothing, and the list offers
+// only what can be restored.
+TEST_F(BackupTest, BackupThatRunsOutOfRoomLeavesTheOldBackups)
+{
+    SmallTmpfs documents(home.path(QStringLiteral("Documents")), "2m");
+    if (!documents.mounted())
+        GTEST_SKIP() << "cannot mount a small tmpfs over Documents (" << documents.error.toStdString()
+                     << "; needs root): a backup that runs out of room is not tested here";
+    ASSERT_TRUE(backUp().success);
+    const QString old = documentsRoot() + QStringLiteral("/2020-01-01 10:00:00");
+    ASSERT_TRUE(QDir().rename(onlyBackup(), old));
+    const QMap<QString, QByteArray> saved = snapshot(old);
+    ASSERT_TRUE(manager.setMaxBackupFileNum(QStringLiteral("1")));
+    writeVaultFile(QStringLiteral("/big.bin"), randomBytes(3 * 1024 * 1024), 3 * 1024 * 1024);
+
+    quint64 done = 0;
+    const Result failed = backUp([&](quint64, quint64 d) { done = d; });
+    EXPECT_FALSE(failed.success);
+    EXPECT_EQ(failed.failure, text("String_81"));
+    EXPECT_GT(done, 0u);  // it failed half-way, not at the start
+    EXPECT_EQ(QDir(documentsRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("2020-01-01 10:00:00")});
+    const QList<std::shared_ptr<QVFileWrapper>> listed = manager.allBackUpFolders();
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(snapshot(listed.first()->filePath()), saved);
+
+    // The newest backup offered restores a vault that signs in and reads.
+    const Result restored = restore(listed.first()->filePath());
+    EXPECT_TRUE(restored.success);
+    ASSERT_TRUE(signInAgain(QStringLiteral("secret1")));
+    EXPECT_EQ(readVaultFile("/big.bin"), "<missing>");
+    EXPECT_EQ(readVaultFile("/b.bin"), "bee");
+}
+
+// A backup in progress is not listed; a folder that is no whole vault is
+// not restored over the drive's vault.
+TEST_F(BackupTest, IncompleteFoldersAreNeitherListedNorRestored)
+{
+    qsizetype listedWhileCopying = -1;
+    ASSERT_TRUE(backUp([&](quint64, quint64 done) {
+                    if (done > 0 && listedWhileCopying < 0)
+                        listedWhileCopying = manager.allBackUpFolders().size();
+                }).success);
+    EXPECT_EQ(listedWhileCopying, 0);
+    const QString backup = onlyBackup();
+    const QMap<QString, QByteArray> current = snapshot(vault());
+    for (const char *missing : {"index", "config"}) {
+        SCOPED_TRACE(missing);
+        const QString broken = home.path(QStringLiteral("broken-%1").arg(QLatin1String(missing)));
+        Result copied;
+        manager.copyComputerFolderFile(backup, broken, {}, copied.block());
+        ASSERT_TRUE(copied.success);
+        ASSERT_TRUE(QFile::remove(broken + QLatin1Char('/') + QLatin1String(missing)));
+        const Result r = restore(broken);
+        EXPECT_FALSE(r.success);
+        EXPECT_EQ(r.failure, text("String_81"));
+        EXPECT_EQ(snapshot(vault()), current);
+        expectDriveHoldsOnlyTheVault();
+    }
+}
+
 // A stored maximum below 1 (a damaged or hand-edited value) prunes nothing.
 TEST_F(BackupTest, MaximumBelowOneKeepsEveryBackup)
 {
@@ -332,13 +443,8 @@ TEST_F(BackupTest, FinishedRestoreMakesTheBackupTheDrivesVault)
 
     EXPECT_FALSE(signInAgain(QStringLiteral("secret2")));
     EXPECT_TRUE(signInAgain(QStringLiteral("secret1")));
-    EXPECT_LT(fs_open("/later.txt", FS_OPEN_READ, 0), 0);
-    const fs_handle h = fs_open("/b.bin", FS_OPEN_READ, 0);
-    ASSERT_GE(h, 0);
-    char bytes[8] = {};
-    EXPECT_EQ(fs_read(h, bytes, sizeof bytes), 3);
-    EXPECT_EQ(std::string(bytes), "bee");
-    fs_close(h);
+    EXPECT_EQ(readVaultFile("/later.txt"), "<missing>");
+    EXPECT_EQ(readVaultFile("/b.bin"), "bee");
 }
 
 TEST_F(BackupTest, RestoreThatDoesNotFinishLeavesTheOldVault)
