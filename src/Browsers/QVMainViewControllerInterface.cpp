@@ -1,0 +1,48 @@
+#include "QVMainViewControllerInterface.h"
+
+#include <QCborArray>
+#include <QCborValue>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+
+const QString QVMainViewControllerInterface::VaultClipboardType = QStringLiteral("protectArea.to.protectArea");
+
+bool QVMainViewControllerInterface::pasteboardHoldsVaultClipboard()
+{
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime || !mime->hasFormat(VaultClipboardType))
+        return false;
+    const QCborValue archive = QCborValue::fromCbor(mime->data(VaultClipboardType));
+    return archive.isArray() && !archive.toArray().isEmpty();
+}
+
+bool QVMainViewControllerInterface::pasteboardHoldsFileUrls()
+{
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime || !mime->hasUrls() || mime->formats().size() < 2)
+        return false;
+    const QList<QUrl> urls = mime->urls();
+    return std::any_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); });
+}
+
+bool QVMainViewControllerInterface::clipboardHoldsOwnEntries()
+{
+    // Formats only this program writes.
+    static const QStringList ownTypes = {
+        VaultClipboardType,
+        QStringLiteral("customWrite.to.pasteboard"),
+        QStringLiteral("computerArea.to.protectArea"),
+        QStringLiteral("protectArea.to.computerArea"),
+        QStringLiteral("dragProtectArea.to.protectArea"),
+    };
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime)
+        return false;
+    const QStringList formats = mime->formats();
+    return std::any_of(ownTypes.cbegin(), ownTypes.cend(),
+                       [&formats](const QString &type) { return formats.contains(type); });
+}

@@ -1,0 +1,775 @@
+#include "QVProtectTabViewController.h"
+
+#include "QVActivityIndicator.h"
+#include "QVBaseViewController.h"
+#include "QVDiskFileManager.h"
+#include "QVDiskResultObjct.h"
+#include "QVDispatch.h"
+#include "QVPresentAnimator.h"
+#include "QVReminderView.h"
+#include "QVTool.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QListWidget>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <QSet>
+
+namespace {
+
+constexpr int kIndicatorSide = 30;
+
+QString localized(const char *key)
+{
+    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
+}
+
+// Until the vault pages are built: a plain list of the displayed node's
+// children with the pages' interface, so the area can be browsed.
+class PlaceholderPage : public QWidget
+{
+public:
+    explicit PlaceholderPage(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        m_list = new QListWidget(this);
+        m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        layout->addWidget(m_list);
+        QObject::connect(m_list, &QListWidget::itemSelectionChanged, m_list, [this] {
+            QList<int> rows;
+            for (const QModelIndex &index : m_list->selectionModel()->selectedRows())
+                rows.append(index.row());
+            std::sort(rows.begin(), rows.end());
+            if (m_selectedFileBlock)
+                m_selectedFileBlock(rows);
+        });
+        QObject::connect(m_list, &QListWidget::itemDoubleClicked, m_list, [this](QListWidgetItem *item) {
+            const QVProtectFileWrapperPtr node = displayed();
+            if (!node)
+                return;
+            const QVProtectFileWrapperList children = node->allSubFileArray();
+            const int row = m_list->row(item);
+            if (row < 0 || row >= children.size())
+                return;
+            const QVProtectFileWrapperPtr child = children.at(row);
+            if (child->isDirectory()) {
+                QVProtectTabViewController::enterFolderInHistory(m_history, m_shown, child);
+                if (m_enterFolderBlock)
+                    m_enterFolderBlock();
+            } else if (m_doubleClickedFileBlock) {
+                m_doubleClickedFileBlock(child);
+            }
+        });
+    }
+
+    void setHistoryShowWrappers(const QVProtectWrapperContainer &c) { m_history = c; }
+    void setCurrentshowWrapperContainer(const QVProtectWrapperContainer &c) { m_shown = c; }
+    void setSearchResultWrapperContainer(const QVProtectWrapperContainer &c) { m_search = c; }
+    void setRootFileWrapper(const QVProtectFileWrapperPtr &root) { m_root = root; }
+    void setIsDisplaySrarchResult(bool on) { m_isDisplaySrarchResult = on; }
+    void setProtectTabMenu(QMenu *menu)
+    {
+        m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::disconnect(m_menuConnection);
+        QPointer<QMenu> guarded(menu);
+        m_menuConnection = QObject::connect(m_list, &QWidget::customContextMenuRequested, m_list,
+                                            [this, guarded](const QPoint &pos) {
+                                                if (guarded)
+                                                    guarded->popup(m_list->viewport()->mapToGlobal(pos));
+                                            });
+    }
+
+    void loadData()
+    {
+        const QSignalBlocker blocker(m_list);
+        m_list->clear();
+        if (const QVProtectFileWrapperPtr node = displayed())
+            for (const QVProtectFileWrapperPtr &child : node->allSubFileArray()) {
+                const QString name = child->isRootWrapper() ? QStringLiteral("Quorvault") : child->fileName();
+                m_list->addItem(new QListWidgetItem(
+                    QIcon(QStringLiteral(":/images/%1.svg").arg(child->isDirectory() && !child->isRootWrapper()
+                                                                  ? QStringLiteral("FolderClose")
+                                                                  : child->iconName())),
+                    name));
+            }
+    }
+    void selectedAllFile() { m_list->selectAll(); }
+    void deselectedAllFile() { m_list->clearSelection(); }
+
+    void setEnterFolderBlock(std::function<void()> b) { m_enterFolderBlock = std::move(b); }
+    void setDoubleClickedFileBlock(std::function<void(const QVProtectFileWrapperPtr &)> b)
+    {
+        m_doubleClickedFileBlock = std::move(b);
+    }
+    void setSelectedFileBlock(std::function<void(const QList<int> &)> b) { m_selectedFileBlock = std::move(b); }
+    void setSortFilesBlock(std::function<void(qint64)> b) { m_sortFilesBlock = std::move(b); }
+    void setDidAcceptDragFileBlock(std::function<void(const QVComputerItemList &, const QVProtectFileWrapperPtr &)> b)
+    {
+        m_didAcceptDragFileBlock = std::move(b);
+    }
+    void setDidAcceptDragProtectFileBlock(
+        std::function<void(const QVProtectFileWrapperList &, const QVProtectFileWrapperPtr &)> b)
+    {
+        m_didAcceptDragProtectFileBlock = std::move(b);
+    }
+    void setSearchDisplayModelAcceptDragFileBlock(std::function<void()> b)
+    {
+        m_searchDisplayModelAcceptDragFileBlock = std::move(b);
+    }
+    void setSendFilesOutApplicationBlock(std::function<void(const QVProtectFileWrapperList &, const QString &)> b)
+    {
+        m_sendFilesOutApplicationBlock = std::move(b);
+    }
+
+    QListWidget *list() const { return m_list; }
+
+protected:
+    void hideEvent(QHideEvent *event) override
+    {
+        m_list->clearSelection();
+        QWidget::hideEvent(event);
+    }
+
+private:
+    QVProtectFileWrapperPtr displayed() const
+    {
+        if (m_isDisplaySrarchResult)
+            return m_search && !m_search->isEmpty() ? m_search->first() : nullptr;
+        return m_shown && !m_shown->isEmpty() ? m_shown->first() : nullptr;
+    }
+
+    QListWidget *m_list = nullptr;
+    QMetaObject::Connection m_menuConnection;
+    QVProtectWrapperContainer m_history;
+    QVProtectWrapperContainer m_shown;
+    QVProtectWrapperContainer m_search;
+    QVProtectFileWrapperPtr m_root;
+    bool m_isDisplaySrarchResult = false;
+    std::function<void()> m_enterFolderBlock;
+    std::function<void(const QVProtectFileWrapperPtr &)> m_doubleClickedFileBlock;
+    std::function<void(const QList<int> &)> m_selectedFileBlock;
+    std::function<void(qint64)> m_sortFilesBlock;
+    std::function<void(const QVComputerItemList &, const QVProtectFileWrapperPtr &)> m_didAcceptDragFileBlock;
+    std::function<void(const QVProtectFileWrapperList &, const QVProtectFileWrapperPtr &)>
+        m_didAcceptDragProtectFileBlock;
+    std::function<void()> m_searchDisplayModelAcceptDragFileBlock;
+    std::function<void(const QVProtectFileWrapperList &, const QString &)> m_sendFilesOutApplicationBlock;
+};
+
+// Rows as the pages report them.
+QList<int> toRows(const QList<int> &rows) { return rows; }
+
+// Gives a page the shared state and the callbacks back to the controller.
+template <typename Page>
+void handStateToPage(Page *page, QVProtectTabViewController *tab, qint64 index, QMenu *menu)
+{
+    page->setHistoryShowWrappers(tab->historyShowWrappers());
+    page->setCurrentshowWrapperContainer(tab->currentShowWrapperContainer());
+    page->setRootFileWrapper(tab->rootProtectFileWrapper());
+    page->setProtectTabMenu(menu);
+    page->setIsDisplaySrarchResult(tab->isDisplaySrarchResult());
+    page->setSearchResultWrapperContainer(tab->searchResultWrapperContainer());
+
+    QPointer<QVProtectTabViewController> w(tab);
+    page->setDidAcceptDragProtectFileBlock([w](const auto &files, const auto &destance) {
+        if (w)
+            w->acceptDroppedProtectFiles(files, destance);
+    });
+    page->setEnterFolderBlock([w, index] {
+        if (w)
+            w->enterFolderReaction(index);
+    });
+    page->setSearchDisplayModelAcceptDragFileBlock([w] {
+        if (w)
+            w->acceptDropWhileSearching();
+    });
+    page->setSendFilesOutApplicationBlock([w](const auto &files, const auto &folderPath) {
+        if (w)
+            w->sendFilesOutApplication(files, folderPath);
+    });
+    if (index != QVProtectTabViewController::PageThumb)
+        page->setSortFilesBlock([w, index](qint64 type) {
+            if (w)
+                w->sortProtectFileWithType(type, index);
+        });
+    page->setDidAcceptDragFileBlock([w](const auto &items, const auto &destance) {
+        if (w)
+            w->acceptDroppedComputerItems(items, destance);
+    });
+    page->setDoubleClickedFileBlock([w](const auto &file) {
+        if (w)
+            w->openFile(file);
+    });
+    page->setSelectedFileBlock([w](const auto &rows) {
+        if (w)
+            w->selectionReaction(toRows(rows));
+    });
+}
+
+} // namespace
+
+QVProtectTabViewController::QVProtectTabViewController(QWidget *parent) : QVViewController(parent)
+{
+    setObjectName(QStringLiteral("QVProtectTabViewController"));
+    m_manager = &QVDiskFileManager::shareDiskFileManager();
+    m_fileOpener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    m_currentShowWrapperContainer = std::make_shared<QVProtectFileWrapperList>();
+    m_historyShowWrappers = std::make_shared<QVProtectFileWrapperList>();
+    m_searchResultWrapperContainer = std::make_shared<QVProtectFileWrapperList>();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_tabView = new QStackedWidget(this);
+    layout->addWidget(m_tabView);
+    for (qint64 i = 0; i < 4; ++i) {
+        QWidget *page = i == PagePlaceholder ? new QWidget : new PlaceholderPage;
+        if (i == PagePlaceholder) {
+            page->setAutoFillBackground(true);
+            QPalette palette = page->palette();
+            palette.setColor(QPalette::Window, Qt::yellow);
+            page->setPalette(palette);
+        }
+        m_tabView->addWidget(page);
+    }
+    wirePages();
+}
+
+QVProtectTabViewController::~QVProtectTabViewController()
+{
+    qInfo("QVProtectTabViewController dealloc");
+}
+
+void QVProtectTabViewController::wirePages()
+{
+    for (qint64 i = PageList; i <= PageDetailList; ++i) {
+        auto *page = static_cast<PlaceholderPage *>(m_tabView->widget(int(i)));
+        QPageHooks &hooks = m_pages[i];
+        hooks.handState = [this, page, i] {
+            handStateToPage(page, this, i, m_mainVC ? m_mainVC->protectTabMenu() : nullptr);
+        };
+        hooks.loadData = [page] { page->loadData(); };
+        hooks.selectedAllFile = [page] { page->selectedAllFile(); };
+        hooks.deselectedAllFile = [page] { page->deselectedAllFile(); };
+    }
+}
+
+QWidget *QVProtectTabViewController::page(qint64 index) const
+{
+    if (index < 0 || index >= m_tabView->count())
+        return nullptr;
+    return m_tabView->widget(int(index));
+}
+
+// ---- load ----
+
+void QVProtectTabViewController::viewDidLoad()
+{
+    m_sortType = 0;
+    m_historyShowWrappers->clear();
+    m_currentShowWrapperContainer->clear();
+    showActivityIndicatorOnView(this);
+
+    QPointer<QVProtectTabViewController> self(this);
+    QVDiskFileManager *manager = m_manager;
+    dispatchGlobal([self, manager] {
+        manager->acquireProtectFileWithComplate([self](const QVDiskResultObjct &result) {
+            const bool success = result.isSuccess();
+            const QVProtectFileWrapperPtr root = result.successValue();
+            const QString tips = result.errorDic().value(DiskErrorTipsKey).toString();
+            dispatchMain([self, success, root, tips] {
+                if (!self)
+                    return;
+                self->stopActivityIndicator();
+                if (success && root) {
+                    self->m_rootProtectFileWrapper = root;
+                    self->m_currentShowWrapperContainer->append(root);
+                    self->m_historyShowWrappers->append(root);
+                    self->showWithIndex(PageDetailList);
+                } else {
+                    self->presentReminder(self, tips, QVReminderView::Failure);
+                }
+                emit self->treeLoaded(success && root);
+            });
+        });
+    });
+}
+
+// ---- state ----
+
+void QVProtectTabViewController::setSearchResultWrapperContainer(const QVProtectWrapperContainer &container)
+{
+    m_searchResultWrapperContainer = container ? container : std::make_shared<QVProtectFileWrapperList>();
+}
+
+QVProtectFileWrapperPtr QVProtectTabViewController::currentProtectFileWrapper() const
+{
+    return m_currentShowWrapperContainer->isEmpty() ? nullptr : m_currentShowWrapperContainer->first();
+}
+
+QVProtectFileWrapperPtr QVProtectTabViewController::searchWrapper() const
+{
+    return m_searchResultWrapperContainer->size() == 1 ? m_searchResultWrapperContainer->first() : nullptr;
+}
+
+QVProtectFileWrapperPtr QVProtectTabViewController::displayedWrapper() const
+{
+    if (m_isDisplaySrarchResult)
+        return m_searchResultWrapperContainer->isEmpty() ? nullptr : m_searchResultWrapperContainer->first();
+    return currentProtectFileWrapper();
+}
+
+QString QVProtectTabViewController::currentFolderPath() const
+{
+    const QVProtectFileWrapperPtr shown = currentProtectFileWrapper();
+    if (!shown || shown->isRootWrapper() || shown->isRootContainerWrapper())
+        return QStringLiteral("/");
+    return shown->filePath();
+}
+
+bool QVProtectTabViewController::isEnterUSB() const
+{
+    const QVProtectFileWrapperPtr shown = currentProtectFileWrapper();
+    return shown && shown != m_rootProtectFileWrapper && !shown->isRootContainerWrapper();
+}
+
+qint64 QVProtectTabViewController::currentHistoryPosition() const
+{
+    return m_historyShowWrappers->indexOf(currentProtectFileWrapper());
+}
+
+void QVProtectTabViewController::setSelectedFiles(const QVProtectFileWrapperList &selectedFiles)
+{
+    m_selectedFiles = selectedFiles;
+    if (!m_mainVC)
+        return;
+    if (selectedFiles.size() == 1) {
+        m_mainVC->enableRenameMenu(true);
+        m_mainVC->enableFileAttributeMenu(selectedFiles.first()->isDirectory());
+    } else {
+        m_mainVC->enableRenameMenu(false);
+        m_mainVC->enableFileAttributeMenu(false);
+    }
+}
+
+// ---- pages ----
+
+void QVProtectTabViewController::showWithIndex(qint64 index)
+{
+    m_currentPageIndex = index;
+    if (index == PagePlaceholder) {
+        m_tabView->setCurrentIndex(0);
+        return;
+    }
+    if (index < PageList || index > PageDetailList)
+        return;
+    m_tabView->setCurrentIndex(int(index));
+    m_pages[index].handState();
+
+    if (index == PageThumb) {
+        // The thumbnail page has no header: it is sorted before each reload.
+        showActivityIndicatorOnView(this);
+        QPointer<QVProtectTabViewController> self(this);
+        sortChildrenInBackground({currentProtectFileWrapper()}, m_sortType, 0, [self, index] {
+            if (!self)
+                return;
+            self->stopActivityIndicator();
+            self->loadPage(index);
+        });
+    } else {
+        sortProtectFileWithType(m_sortType, index);
+    }
+}
+
+void QVProtectTabViewController::loadPage(qint64 index)
+{
+    if (index >= PageList && index <= PageDetailList)
+        m_pages[index].loadData();
+}
+
+void QVProtectTabViewController::reloadData()
+{
+    showWithIndex(m_currentPageIndex);
+}
+
+void QVProtectTabViewController::insertFileWrappers(const QVProtectFileWrapperList &wrappers)
+{
+    const QVProtectFileWrapperPtr shown = currentProtectFileWrapper();
+    if (shown)
+        for (const QVProtectFileWrapperPtr &node : wrappers) {
+            if (!node)
+                continue;
+            // Delete and move find a node's folder through its parent link.
+            node->setParentWrapper(shown);
+            shown->appendSubFile(node);
+        }
+    showWithIndex(m_currentPageIndex);
+}
+
+void QVProtectTabViewController::selectedAllFile()
+{
+    if (m_currentPageIndex >= PageList && m_currentPageIndex <= PageDetailList)
+        m_pages[m_currentPageIndex].selectedAllFile();
+}
+
+void QVProtectTabViewController::deselectedAllFile()
+{
+    if (m_currentPageIndex >= PageList && m_currentPageIndex <= PageDetailList)
+        m_pages[m_currentPageIndex].deselectedAllFile();
+}
+
+// ---- dock ----
+
+void QVProtectTabViewController::enableDockBar()
+{
+    if (!m_mainVC)
+        return;
+    const QVProtectFileWrapperPtr cur = currentProtectFileWrapper();
+    const qint64 n = m_historyShowWrappers->size();
+    const bool isFirst = n > 0 && m_historyShowWrappers->first() == cur;
+    const bool isLast = n > 0 && m_historyShowWrappers->last() == cur;
+    bool back = true, forward = true, root = true;
+    if (isFirst) {
+        back = false;
+        forward = n >= 2;
+        root = false;
+    } else if (isLast) {
+        back = n >= 2;
+        forward = false;
+        root = n >= 2;
+    }
+    m_mainVC->enableWithIndex(QVMainViewControllerInterface::DockBack, back);
+    m_mainVC->enableWithIndex(QVMainViewControllerInterface::DockForward, forward);
+    m_mainVC->enableWithIndex(QVMainViewControllerInterface::DockRoot, root);
+    m_mainVC->enableWithIndex(QVMainViewControllerInterface::DockAddFile, isEnterUSB());
+    m_mainVC->enableWithIndex(QVMainViewControllerInterface::DockAddFolder, isEnterUSB());
+    m_mainVC->enableWithIndex(QVMainViewControllerInterface::DockPaste, QVMainViewControllerInterface::pasteboardHoldsVaultClipboard());
+}
+
+// ---- history ----
+
+void QVProtectTabViewController::enterFolderInHistory(const QVProtectWrapperContainer &history,
+                                                      const QVProtectWrapperContainer &shown,
+                                                      const QVProtectFileWrapperPtr &folder)
+{
+    if (!history || !shown || !folder)
+        return;
+    const QVProtectFileWrapperPtr current = shown->isEmpty() ? nullptr : shown->first();
+    while (!history->isEmpty() && history->last() != current)
+        history->removeLast();
+    history->append(folder);
+    if (shown->isEmpty())
+        shown->append(folder);
+    else
+        (*shown)[0] = folder;
+}
+
+void QVProtectTabViewController::goBack()
+{
+    const qint64 p = currentHistoryPosition();
+    if (!m_historyShowWrappers->isEmpty())
+        (*m_currentShowWrapperContainer)[0] = m_historyShowWrappers->at(std::max<qint64>(p - 1, 0));
+    showWithIndex(m_currentPageIndex);
+    enableDockBar();
+}
+
+void QVProtectTabViewController::goPrevious()
+{
+    const qint64 p = currentHistoryPosition();
+    const qint64 n = m_historyShowWrappers->size();
+    if (n > 0)
+        (*m_currentShowWrapperContainer)[0] = m_historyShowWrappers->at(std::min<qint64>(p + 1, n - 1));
+    showWithIndex(m_currentPageIndex);
+    enableDockBar();
+}
+
+void QVProtectTabViewController::goRoot()
+{
+    m_historyShowWrappers->clear();
+    m_currentShowWrapperContainer->clear();
+    if (m_rootProtectFileWrapper) {
+        m_historyShowWrappers->append(m_rootProtectFileWrapper);
+        m_currentShowWrapperContainer->append(m_rootProtectFileWrapper);
+    }
+    showWithIndex(m_currentPageIndex);
+    enableDockBar();
+}
+
+// ---- page reports ----
+
+void QVProtectTabViewController::enterFolderReaction(qint64 pageIndex)
+{
+    enableDockBar();
+    if (m_mainVC) {
+        m_mainVC->enableWithIndex(QVMainViewControllerInterface::DockCopy, false);
+        m_mainVC->enableWithIndex(QVMainViewControllerInterface::DockCut, false);
+        m_mainVC->enableRenameMenu(false);
+        if (QVMainViewControllerInterface::pasteboardHoldsFileUrls())
+            m_mainVC->enableWithIndex(QVMainViewControllerInterface::DockPaste, true);
+        m_mainVC->registSearchFirstRespond();
+    }
+    m_isDisplaySrarchResult = false;
+    sortProtectFileWithType(m_sortType, pageIndex);
+}
+
+void QVProtectTabViewController::selectionReaction(const QList<int> &rows)
+{
+    QVProtectFileWrapperPtr node;
+    if (m_isDisplaySrarchResult)
+        node = displayedWrapper();
+    else if (isEnterUSB() && !rows.isEmpty())
+        node = currentProtectFileWrapper();
+
+    if (node) {
+        // A page may still show an older reload: rows past the end name nothing.
+        const QVProtectFileWrapperList children = node->allSubFileArray();
+        QVProtectFileWrapperList selected;
+        for (int row : rows)
+            if (row >= 0 && row < children.size())
+                selected.append(children.at(row));
+        setSelectedFiles(selected);
+        if (m_mainVC) {
+            m_mainVC->enableWithIndex(QVMainViewControllerInterface::DockCopy, true);
+            m_mainVC->enableWithIndex(QVMainViewControllerInterface::DockCut, true);
+            m_mainVC->setFocusLocation(QVMainViewControllerInterface::FocusProtectArea);
+        }
+        return;
+    }
+    setSelectedFiles({});
+    if (!m_mainVC)
+        return;
+    m_mainVC->enableWithIndex(QVMainViewControllerInterface::DockCopy, false);
+    m_mainVC->enableWithIndex(QVMainViewControllerInterface::DockCut, false);
+    m_mainVC->enableRenameMenu(false);
+    const QVProtectFileWrapperPtr shown = currentProtectFileWrapper();
+    if (shown && shown->isRootContainerWrapper() && !rows.isEmpty())
+        m_mainVC->setFocusLocation(QVMainViewControllerInterface::FocusProtectArea);
+}
+
+void QVProtectTabViewController::openFile(const QVProtectFileWrapperPtr &file)
+{
+    if (!m_mainVC || !file)
+        return;
+    m_mainVC->mainViewController()->showActivityIndicatorOnView(m_mainVC->mainViewController());
+    QPointer<QVProtectTabViewController> self(this);
+    QVDiskFileManager *manager = m_manager;
+    dispatchGlobal([self, manager, file] {
+        const QString path = manager->cacheFileToComputer(file);
+        dispatchMain([self, path] {
+            if (!self || !self->m_mainVC)
+                return;
+            QVBaseViewController *main = self->m_mainVC->mainViewController();
+            main->stopActivityIndicator();
+            if (!path.isEmpty())
+                self->m_fileOpener(QUrl::fromLocalFile(path));
+            else
+                self->presentReminder(main, localized("String_101"), QVReminderView::Failure);
+        });
+    });
+}
+
+void QVProtectTabViewController::acceptDroppedComputerItems(const QVComputerItemList &items,
+                                                            const QVProtectFileWrapperPtr &destance)
+{
+    if (m_mainVC)
+        m_mainVC->encodeSelectedComputerFiles(items, destance);
+}
+
+void QVProtectTabViewController::acceptDroppedProtectFiles(const QVProtectFileWrapperList &files,
+                                                           const QVProtectFileWrapperPtr &destance)
+{
+    QPointer<QVProtectTabViewController> self(this);
+    QVMainViewControllerInterface *mainVC = m_mainVC;
+    if (!mainVC)
+        return;
+    // The main view outlives a task it started only while it is not locked;
+    // the back pointer is read again on the worker through the guard.
+    dispatchGlobal([self, files, destance] {
+        QVMainViewControllerInterface *main = nullptr;
+        if (self)
+            main = self->m_mainVC;
+        if (main)
+            main->operateDiskWithSelectedFiles(files, destance, false);
+    });
+}
+
+void QVProtectTabViewController::acceptDropWhileSearching()
+{
+    if (m_mainVC)
+        presentReminder(m_mainVC->mainViewController(), localized("String_100"), QVReminderView::Notice);
+}
+
+void QVProtectTabViewController::sendFilesOutApplication(const QVProtectFileWrapperList &files,
+                                                         const QString &folderPath)
+{
+    if (!m_mainVC)
+        return;
+    QVProtectItemList items;
+    for (const QVProtectFileWrapperPtr &file : files)
+        items.append(file);
+    m_mainVC->decodeSelectedProtectFiles(items, folderPath);
+}
+
+// ---- sorting ----
+
+void QVProtectTabViewController::sortChildrenInBackground(const QVProtectFileWrapperList &nodes, qint64 type,
+                                                          double delay, std::function<void()> done)
+{
+    QPointer<QVProtectTabViewController> self(this);
+    dispatchGlobal([self, nodes, type, delay, done] {
+        QList<QVProtectFileWrapperList> sorted;
+        for (const QVProtectFileWrapperPtr &node : nodes) {
+            QVProtectFileWrapperList children = node ? node->allSubFileArray() : QVProtectFileWrapperList();
+            QVProtectFileWrapper::sortFileArray(children, type);
+            sorted.append(children);
+        }
+        auto swapIn = [self, nodes, sorted, done] {
+            if (!self)
+                return;
+            for (qsizetype i = 0; i < nodes.size(); ++i) {
+                const QVProtectFileWrapperPtr &node = nodes.at(i);
+                if (!node)
+                    continue;
+                // Children added or removed while the copy was sorted keep
+                // their place in the tree: gone ones leave, new ones follow.
+                const QVProtectFileWrapperList now = node->allSubFileArray();
+                QSet<QVProtectFileWrapper *> present;
+                for (const QVProtectFileWrapperPtr &child : now)
+                    present.insert(child.get());
+                QVProtectFileWrapperList order;
+                QSet<QVProtectFileWrapper *> placed;
+                for (const QVProtectFileWrapperPtr &child : sorted.at(i))
+                    if (present.contains(child.get())) {
+                        order.append(child);
+                        placed.insert(child.get());
+                    }
+                for (const QVProtectFileWrapperPtr &child : now)
+                    if (!placed.contains(child.get()))
+                        order.append(child);
+                node->setAllSubFileArray(order);
+            }
+            done();
+        };
+        if (delay > 0)
+            dispatchAfter(delay, QVQueue::Main, swapIn);
+        else
+            dispatchMain(swapIn);
+    });
+}
+
+void QVProtectTabViewController::sortProtectFileWithType(qint64 type, qint64 index)
+{
+    m_sortType = type;
+    showActivityIndicatorOnView(this);
+    QVProtectFileWrapperList nodes{currentProtectFileWrapper()};
+    if (const QVProtectFileWrapperPtr search = searchWrapper())
+        nodes.append(search);
+    QPointer<QVProtectTabViewController> self(this);
+    sortChildrenInBackground(nodes, type, kSortReloadDelay, [self, index] {
+        if (!self)
+            return;
+        self->stopActivityIndicator();
+        self->loadPage(index);
+    });
+}
+
+// ---- view modes ----
+
+void QVProtectTabViewController::switchViewMode(QObject *sender, const QString &on, qint64 index)
+{
+    auto *action = qobject_cast<QAction *>(sender);
+    if (!action)
+        return;
+    QMenu *menu = nullptr;
+    for (QObject *object : action->associatedObjects())
+        if ((menu = qobject_cast<QMenu *>(object)))
+            break;
+    if (!menu)
+        return;
+    static const QStringList modes = {QStringLiteral("detailInfo"), QStringLiteral("list"), QStringLiteral("thumb")};
+    for (QAction *item : menu->actions()) {
+        const QString id = item->objectName();
+        if (!modes.contains(id))
+            continue;
+        if (id == on) {
+            if (item->isCheckable() && item->isChecked())
+                continue;
+            item->setCheckable(true);
+            item->setChecked(true);
+            showWithIndex(index);
+        } else if (item->isChecked()) {
+            item->setChecked(false);
+        }
+    }
+}
+
+void QVProtectTabViewController::showProtectFileWithDetailList(QObject *sender)
+{
+    switchViewMode(sender, QStringLiteral("detailInfo"), PageDetailList);
+}
+
+void QVProtectTabViewController::showProtectFileWithList(QObject *sender)
+{
+    switchViewMode(sender, QStringLiteral("list"), PageList);
+}
+
+void QVProtectTabViewController::showProtectFileWithThumb(QObject *sender)
+{
+    switchViewMode(sender, QStringLiteral("thumb"), PageThumb);
+}
+
+void QVProtectTabViewController::showProtectFileDetailInfo(QObject *)
+{
+    if (!m_mainVC || m_selectedFiles.size() != 1 || !m_selectedFiles.first()->isDirectory())
+        return;
+    // The folder detail panel is not built yet.
+}
+
+// ---- spinner and dialogs ----
+
+QVActivityIndicator *QVProtectTabViewController::activityIndicator()
+{
+    if (!m_activityIndicator) {
+        m_activityIndicator = new QVActivityIndicator(this);
+        m_activityIndicator->setColor(Qt::gray);
+        m_activityIndicator->hide();
+    }
+    return m_activityIndicator;
+}
+
+void QVProtectTabViewController::showActivityIndicatorOnView(QWidget *view)
+{
+    if (!view)
+        return;
+    QVActivityIndicator *indicator = activityIndicator();
+    if (indicator->parentWidget() != view)
+        indicator->setParent(view);
+    indicator->setGeometry(view->width() / 2 - kIndicatorSide / 2, view->height() / 2 - kIndicatorSide / 2,
+                           kIndicatorSide, kIndicatorSide);
+    indicator->raise();
+    indicator->show();
+    indicator->startAnimation();
+}
+
+void QVProtectTabViewController::stopActivityIndicator()
+{
+    if (m_activityIndicator)
+        m_activityIndicator->stopAnimation();
+}
+
+void QVProtectTabViewController::resizeEvent(QResizeEvent *event)
+{
+    QVViewController::resizeEvent(event);
+    if (m_activityIndicator && m_activityIndicator->parentWidget() == this)
+        m_activityIndicator->move(width() / 2 - kIndicatorSide / 2, height() / 2 - kIndicatorSide / 2);
+}
+
+void QVProtectTabViewController::presentReminder(QVViewController *on, const QString &text, qint64 type)
+{
+    if (!on)
+        return;
+    on->presentViewController(new QVReminderView(text, type), new QVPresentAnimator);
+}

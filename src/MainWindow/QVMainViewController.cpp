@@ -1,0 +1,622 @@
+// The main view's shell: layout, dock bar, main-menu wiring, the context
+// menu, command enabling, focus, the search hooks and teardown.
+#include "QVMainViewController.h"
+
+#include "QVCornerCustomView.h"
+#include "QVDiskFileManager.h"
+#include "QVDispatch.h"
+#include "QVHoverImgBtn.h"
+#include "QVProtectTabViewController.h"
+#include "QVTool.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCborArray>
+#include <QCborValue>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QSplitter>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+QString localized(const char *key)
+{
+    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
+}
+
+QIcon namedImage(const char *name)
+{
+    return QIcon(QStringLiteral(":/images/%1.svg").arg(QString::fromLatin1(name)));
+}
+
+// One row of the dock table.
+struct DockRow {
+    const char *normal;
+    const char *hover;
+    const char *disabled;
+    const char *tipKey;
+    QVMainViewController::Command action;
+};
+
+const DockRow kDockRows[QVMainViewController::kDockCount] = {
+    {"main10", "main11", "main12", "String_57", &QVMainViewController::goBackAction},
+    {"main13", "main15", "main14", "String_58", &QVMainViewController::goPreviousAction},
+    {"main31", "main32", "main33", "String_59", &QVMainViewController::goRootAction},
+    {"main16", "main17", "main18", "String_8", &QVMainViewController::addFile},
+    {"main19", "main20", "main21", "String_7", &QVMainViewController::createDir},
+    {"main22", "main23", "main24", "String_13", &QVMainViewController::copyAction},
+    {"main25", "main26", "main27", "String_14", &QVMainViewController::cutAction},
+    {"main28", "main29", "main30", "String_15", &QVMainViewController::pasteAction},
+};
+
+// A menu item switched by the enabling operations: its identifier, its
+// command and whether a context-menu copy follows it.
+struct SwitchedItem {
+    const char *identifier;
+    QVMainViewController::Command command;
+    bool hasCopy;
+};
+
+const SwitchedItem kCreateDir{"createDir", &QVMainViewController::createDir, true};
+const SwitchedItem kAddFile{"addFile", &QVMainViewController::addFile, true};
+const SwitchedItem kSaveFileTo{"saveFileTo", &QVMainViewController::saveFileTo, true};
+const SwitchedItem kCopy{"copy", &QVMainViewController::copyAction, true};
+const SwitchedItem kCut{"cut", &QVMainViewController::cutAction, false};
+const SwitchedItem kPaste{"paste", &QVMainViewController::pasteAction, true};
+const SwitchedItem kDelete{"delete", &QVMainViewController::deleteSelectedFiles, true};
+const SwitchedItem kSelectAll{"selecteAll", &QVMainViewController::selectedAllFiles, false};
+const SwitchedItem kRename{"rename", &QVMainViewController::renameAction, true};
+const SwitchedItem kAttribute{"attribute", &QVMainViewController::showProtectFileDetailInfo, false};
+
+// The items each dock index switches, in the order they are switched.
+QList<SwitchedItem> itemsOfDockIndex(qint64 index)
+{
+    switch (index) {
+    case QVMainViewController::DockRoot: return {kCreateDir, kAddFile, kSelectAll};
+    case QVMainViewController::DockAddFile: return {kAddFile};
+    case QVMainViewController::DockAddFolder: return {kCreateDir};
+    case QVMainViewController::DockCopy: return {kSaveFileTo, kCopy, kDelete};
+    case QVMainViewController::DockCut: return {kCut, kDelete};
+    case QVMainViewController::DockPaste: return {kPaste};
+    default: return {};
+    }
+}
+
+// Items given a fixed command when the view loads.
+struct FixedItem {
+    const char *identifier;
+    QVMainViewController::Command command;
+};
+const FixedItem kFixedItems[] = {
+    {"lock", &QVMainViewController::lockAction},
+    {"detailInfo", &QVMainViewController::showProtectFileWithDetailList},
+    {"list", &QVMainViewController::showProtectFileWithList},
+    {"thumb", &QVMainViewController::showProtectFileWithThumb},
+    {"location", &QVMainViewController::showRsumeLocationSetting},
+    // Every main view reaches the lock-timeout dialog, also after a lock
+    // switched the item off.
+    {"timeout", &QVMainViewController::showTimeoutSetting},
+    {"changePW", &QVMainViewController::changePassword},
+    {"backupData", &QVMainViewController::backUpData},
+    {"restoreData", &QVMainViewController::restoreData},
+    {"format", &QVMainViewController::formatVault},
+};
+
+// Items copied into the context menu, with their tags.
+struct CopiedItem {
+    const char *identifier;
+    int tag;
+};
+const CopiedItem kCopiedItems[] = {
+    {"copy", 0}, {"paste", 1}, {"backupData", 3}, {"addFile", 4},
+    {"saveFileTo", 5}, {"createDir", 6}, {"rename", 7}, {"delete", 8},
+};
+
+QLabel *makeLabel(QWidget *parent, const QColor &color, int pointSize)
+{
+    auto *label = new QLabel(parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    QFont font = label->font();
+    font.setPointSize(pointSize);
+    label->setFont(font);
+    return label;
+}
+
+void paintBackground(QWidget *widget, const QColor &color)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+QVMainViewController::QVMainViewController(QWidget *parent) : QVBaseViewController(parent)
+{
+    setObjectName(QStringLiteral("QVMainViewController"));
+    m_manager = &QVDiskFileManager::shareDiskFileManager();
+}
+
+QVMainViewController::~QVMainViewController()
+{
+    qInfo("QVMainViewController dealloc");
+    // The areas die after this body; nothing of theirs may call back in.
+    if (m_protectTabVC)
+        m_protectTabVC->setMainVC(nullptr);
+
+    // Another program's data stays; only our own entries go.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (clipboardHoldsOwnEntries())
+        clipboard->clear();
+
+    // The sign-in page's menus offer no vault commands.
+    for (const QString &top : {QStringLiteral("mainItemSubOne"), QStringLiteral("mainItemSubTwo"),
+                               QStringLiteral("mainItemSubThree"), QStringLiteral("mainItemSubFour")}) {
+        QMenu *menu = mainMenuWithId(top);
+        if (!menu)
+            continue;
+        for (QAction *item : menuItems(menu)) {
+            const QString id = item->objectName();
+            if (item->isSeparator() || id == QLatin1String("exist") || id == QLatin1String("create"))
+                continue;
+            switchMenuItem(item, false, nullptr);
+        }
+    }
+}
+
+// ---- layout ----
+
+void QVMainViewController::buildLayout()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Dark top band: the lock button and its caption on the right.
+    m_topBarView = new QWidget(this);
+    m_topBarView->setObjectName(QStringLiteral("topBarView"));
+    m_topBarView->setFixedHeight(44);
+    auto *top = new QHBoxLayout(m_topBarView);
+    top->setContentsMargins(16, 4, 16, 4);
+    top->addStretch();
+    m_lockBtn = new QVHoverImgBtn(m_topBarView);
+    m_lockBtn->setObjectName(QStringLiteral("lockBtn"));
+    m_lockBtn->setFixedSize(28, 28);
+    top->addWidget(m_lockBtn);
+    m_lockLab = makeLabel(m_topBarView, Qt::white, 11);
+    top->addWidget(m_lockLab);
+    outer->addWidget(m_topBarView);
+
+    // The dock bar above the vault area, the search field on the right.
+    m_topNextBarView = new QWidget(this);
+    m_topNextBarView->setObjectName(QStringLiteral("topNextBarView"));
+    m_topNextBarView->setFixedHeight(48);
+    auto *dock = new QHBoxLayout(m_topNextBarView);
+    dock->setContentsMargins(16, 6, 16, 6);
+    dock->setSpacing(14);
+    for (qint64 i = 0; i < kDockCount; ++i) {
+        m_dockButtons[i] = new QVHoverImgBtn(m_topNextBarView);
+        m_dockButtons[i]->setObjectName(QStringLiteral("dockButton%1").arg(i));
+        m_dockButtons[i]->setFixedSize(30, 30);
+        dock->addWidget(m_dockButtons[i]);
+    }
+    dock->addStretch();
+    m_searchSlot = new QHBoxLayout;
+    dock->addLayout(m_searchSlot);
+    outer->addWidget(m_topNextBarView);
+
+    m_lineView = new QWidget(this);
+    m_lineView->setObjectName(QStringLiteral("lineView"));
+    m_lineView->setFixedHeight(1);
+    outer->addWidget(m_lineView);
+
+    // Both areas, each under its rounded header.
+    auto *body = new QWidget(this);
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(10, 10, 10, 6);
+    bodyLayout->setSpacing(8);
+    m_areaSplitter = new QSplitter(Qt::Horizontal, body);
+    m_areaSplitter->setObjectName(QStringLiteral("splitView"));
+    m_areaSplitter->setChildrenCollapsible(false);
+    m_areaSplitter->setHandleWidth(10);
+
+    auto *protectPane = new QWidget(m_areaSplitter);
+    auto *protectLayout = new QVBoxLayout(protectPane);
+    protectLayout->setContentsMargins(0, 0, 0, 0);
+    protectLayout->setSpacing(0);
+    m_protectFileHeaderView = new QVCornerCustomView(protectPane);
+    m_protectFileHeaderView->setFixedHeight(34);
+    auto *protectHeader = new QHBoxLayout(m_protectFileHeaderView);
+    protectHeader->setContentsMargins(14, 0, 14, 0);
+    m_protectTitleLab = makeLabel(m_protectFileHeaderView, QColor(51, 51, 51), 11);
+    protectHeader->addWidget(m_protectTitleLab);
+    protectLayout->addWidget(m_protectFileHeaderView);
+    m_protectTabVC = new QVProtectTabViewController(protectPane);
+    m_protectTabVC->setDiskFileManager(m_manager);
+    protectLayout->addWidget(m_protectTabVC, 1);
+    m_protectFileFooderView = new QVCornerCustomView(protectPane);
+    m_protectFileFooderView->setFixedHeight(14);
+    protectLayout->addWidget(m_protectFileFooderView);
+
+    auto *computerPane = new QWidget(m_areaSplitter);
+    auto *computerLayout = new QVBoxLayout(computerPane);
+    computerLayout->setContentsMargins(0, 0, 0, 0);
+    computerLayout->setSpacing(0);
+    m_computerFileHeaderView = new QVCornerCustomView(computerPane);
+    m_computerFileHeaderView->setFixedHeight(34);
+    auto *computerHeader = new QHBoxLayout(m_computerFileHeaderView);
+    computerHeader->setContentsMargins(14, 0, 14, 0);
+    m_computerTitleLab = makeLabel(m_computerFileHeaderView, QColor(51, 51, 51), 11);
+    computerHeader->addWidget(m_computerTitleLab);
+    computerLayout->addWidget(m_computerFileHeaderView);
+    m_computerSlot = new QWidget(computerPane);
+    paintBackground(m_computerSlot, Qt::white);
+    computerLayout->addWidget(m_computerSlot, 1);
+
+    m_areaSplitter->addWidget(protectPane);
+    m_areaSplitter->addWidget(computerPane);
+    m_areaSplitter->setStretchFactor(0, 1);
+    m_areaSplitter->setStretchFactor(1, 1);
+    bodyLayout->addWidget(m_areaSplitter, 1);
+
+    // The drive panel.
+    m_diskPanel = new QWidget(body);
+    m_diskPanel->setFixedHeight(36);
+    paintBackground(m_diskPanel, Qt::white);
+    auto *disk = new QHBoxLayout(m_diskPanel);
+    disk->setContentsMargins(14, 0, 14, 0);
+    m_diskNameLab = makeLabel(m_diskPanel, QColor(51, 51, 51), 11);
+    m_protectTypeLab = makeLabel(m_diskPanel, QColor(102, 102, 102), 10);
+    m_usedStateLab = makeLabel(m_diskPanel, QColor(102, 102, 102), 10);
+    disk->addWidget(m_diskNameLab);
+    disk->addSpacing(24);
+    disk->addWidget(m_protectTypeLab);
+    disk->addStretch();
+    disk->addWidget(m_usedStateLab);
+    bodyLayout->addWidget(m_diskPanel);
+    outer->addWidget(body, 1);
+}
+
+// ---- load ----
+
+void QVMainViewController::viewDidLoad()
+{
+    QVBaseViewController::viewDidLoad();
+    buildLayout();
+    m_protectTabVC->setMainVC(this);
+    m_protectTabVC->setSearchResultWrapperContainer(std::make_shared<QVProtectFileWrapperList>());
+    m_protectTabVC->setIsDisplaySrarchResult(false);
+
+    // Paste follows files copied in another program while we were away.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
+        if (window)
+            windowBecomeKey(window);
+    });
+
+    setFocusLocation(FocusNone);
+
+    m_lockBtn->setNormalImg(namedImage("main6"));
+    m_lockBtn->setHoverImg(namedImage("main7"));
+    m_lockBtn->setBtnTaget(this);
+    {
+        QPointer<QVMainViewController> self(this);
+        m_lockBtn->setBtnAction([self](QVHoverImgBtn *sender) {
+            if (self)
+                self->lockAction(sender);
+        });
+    }
+    m_lockBtn->setIsEnable(true);
+
+    m_lockLab->setText(localized("String_10"));
+    m_protectTitleLab->setText(localized("String_53"));
+    m_computerTitleLab->setText(localized("String_54"));
+
+    m_protectFileFooderView->setCornerValue(20, QColor(229, 229, 229), 10);
+    m_protectFileHeaderView->setCornerValue(20, QColor(229, 229, 229), 5);
+    m_computerFileHeaderView->setCornerValue(20, QColor(229, 229, 229), 5);
+
+    m_diskNameLab->setText(localized("String_55"));
+    m_protectTypeLab->setText(localized("String_56"));
+    m_usedStateLab->setText(m_manager->diskUsedStateString());
+
+    wireDockBar();
+    wireMainMenu();
+
+    // The colours of the bars.
+    paintBackground(this, QColor(245, 246, 248));
+    paintBackground(m_lineView, QColor(58, 58, 58));
+    paintBackground(m_topNextBarView, QColor(28, 28, 28));
+    paintBackground(m_topBarView, Qt::black);
+
+    // The vault area loads its tree now, behind its own spinner.
+    m_protectTabVC->loadViewIfNeeded();
+}
+
+void QVMainViewController::wireDockBar()
+{
+    QPointer<QVMainViewController> self(this);
+    for (qint64 i = 0; i < kDockCount; ++i) {
+        QVHoverImgBtn *btn = m_dockButtons[i];
+        const DockRow &row = kDockRows[i];
+        btn->setBtnTaget(this);
+        const Command action = row.action;
+        btn->setBtnAction([self, action](QVHoverImgBtn *sender) {
+            if (self)
+                (self->*action)(sender);
+        });
+        btn->setNormalImg(namedImage(row.normal));
+        btn->setHoverImg(namedImage(row.hover));
+        btn->setDisableImg(namedImage(row.disabled));
+        btn->setMouseHoverBlock([self, i] {
+            if (self)
+                self->showDockTip(i);
+        });
+        btn->setMouseOutBlock([self] {
+            if (self)
+                self->hideDockTip();
+        });
+    }
+}
+
+void QVMainViewController::wireMainMenu()
+{
+    struct Copy {
+        QAction *item;
+        int tag;
+    };
+    QList<Copy> copies;
+    for (QMenu *menu : m_mainMenus) {
+        if (!menu)
+            continue;
+        for (QAction *item : menuItems(menu)) {
+            const QString id = item->objectName();
+            for (const FixedItem &fixed : kFixedItems)
+                if (id == QLatin1String(fixed.identifier))
+                    switchMenuItem(item, true, fixed.command);
+            for (const CopiedItem &copied : kCopiedItems)
+                if (id == QLatin1String(copied.identifier))
+                    copies.append({item, copied.tag});
+        }
+    }
+
+    // The context menu does not exist yet: only the main menu is switched.
+    enableProtectDockBar(false, false, false, false, false, false, false, false);
+
+    std::stable_sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) { return a.tag < b.tag; });
+    m_protectTabMenu = new QMenu(this);
+    m_protectTabMenu->setObjectName(QStringLiteral("protectTabMenu"));
+    for (const Copy &copy : copies) {
+        auto *item = new QAction(m_protectTabMenu);
+        item->setObjectName(copy.item->objectName());
+        // The shortcut is shown as text only: the main menu's item owns it.
+        QString title = copy.item->text();
+        const QKeySequence shortcut = copy.item->shortcut();
+        if (!shortcut.isEmpty())
+            title += QLatin1Char('\t') + shortcut.toString(QKeySequence::NativeText);
+        item->setText(title);
+        item->setData(copy.tag);
+        item->setEnabled(false);
+        m_protectTabMenu->addAction(item);
+    }
+    switchMenuItem(acquireProtectMenuItemWithId(QStringLiteral("backupData")), true,
+                   &QVMainViewController::backUpData);
+}
+
+// ---- menus ----
+
+QList<QAction *> QVMainViewController::menuItems(QMenu *menu)
+{
+    QList<QAction *> items;
+    if (!menu)
+        return items;
+    for (QAction *item : menu->actions()) {
+        items.append(item);
+        if (QMenu *sub = item->menu())
+            items.append(menuItems(sub));
+    }
+    return items;
+}
+
+QMenu *QVMainViewController::mainMenuWithId(const QString &identifier) const
+{
+    for (QMenu *menu : m_mainMenus)
+        if (menu && (menu->objectName() == identifier || menu->menuAction()->objectName() == identifier))
+            return menu;
+    return nullptr;
+}
+
+QAction *QVMainViewController::acquireMainMenuItemWithId(const QString &identifier) const
+{
+    for (QMenu *menu : m_mainMenus)
+        for (QAction *item : menuItems(menu))
+            if (item->objectName() == identifier)
+                return item;
+    return nullptr;
+}
+
+QAction *QVMainViewController::acquireProtectMenuItemWithId(const QString &identifier) const
+{
+    if (!m_protectTabMenu)
+        return nullptr;
+    for (QAction *item : m_protectTabMenu->actions())
+        if (item->objectName() == identifier)
+            return item;
+    return nullptr;
+}
+
+void QVMainViewController::switchMenuItem(QAction *item, bool on, Command command)
+{
+    if (!item)
+        return;
+    // An item has one target: whatever it ran before is dropped.
+    QObject::disconnect(item, &QAction::triggered, nullptr, nullptr);
+    if (on && command) {
+        QPointer<QAction> sender(item);
+        connect(item, &QAction::triggered, this, [this, sender, command] { (this->*command)(sender.data()); });
+    }
+    item->setEnabled(on && command);
+}
+
+QVHoverImgBtn *QVMainViewController::dockButton(qint64 index) const
+{
+    if (index < 0 || index >= kDockCount)
+        return nullptr;
+    return m_dockButtons[index];
+}
+
+void QVMainViewController::enableWithIndex(qint64 index, bool enable)
+{
+    QVHoverImgBtn *btn = dockButton(index);
+    if (!btn)
+        return;
+    btn->setIsEnable(enable);
+    for (const SwitchedItem &item : itemsOfDockIndex(index)) {
+        const QString id = QString::fromLatin1(item.identifier);
+        switchMenuItem(acquireMainMenuItemWithId(id), enable, item.command);
+        if (item.hasCopy)
+            switchMenuItem(acquireProtectMenuItemWithId(id), enable, item.command);
+    }
+}
+
+void QVMainViewController::enableProtectDockBar(bool back, bool previous, bool home, bool addFile, bool addFolder,
+                                                bool copy, bool cut, bool paste)
+{
+    const bool flags[kDockCount] = {back, previous, home, addFile, addFolder, copy, cut, paste};
+    for (qint64 i = 0; i < kDockCount; ++i)
+        m_dockButtons[i]->setIsEnable(flags[i]);
+    const std::pair<SwitchedItem, bool> items[] = {
+        {kCreateDir, addFolder}, {kAddFile, addFile}, {kSaveFileTo, copy},
+        {kCopy, copy},           {kCut, cut},         {kPaste, paste},
+    };
+    for (const auto &[item, on] : items) {
+        const QString id = QString::fromLatin1(item.identifier);
+        switchMenuItem(acquireMainMenuItemWithId(id), on, item.command);
+        if (item.hasCopy)
+            switchMenuItem(acquireProtectMenuItemWithId(id), on, item.command);
+    }
+}
+
+void QVMainViewController::enableRenameMenu(bool enable)
+{
+    switchMenuItem(acquireMainMenuItemWithId(QStringLiteral("rename")), enable, kRename.command);
+    switchMenuItem(acquireProtectMenuItemWithId(QStringLiteral("rename")), enable, kRename.command);
+}
+
+void QVMainViewController::enableFileAttributeMenu(bool enable)
+{
+    switchMenuItem(acquireMainMenuItemWithId(QStringLiteral("attribute")), enable, kAttribute.command);
+}
+
+// ---- focus ----
+
+void QVMainViewController::setFocusLocation(qint64 focusLocation)
+{
+    m_focusLocation = focusLocation;
+    switch (focusLocation) {
+    case FocusNone:
+        deselectComputerArea();
+        if (m_protectTabVC)
+            m_protectTabVC->deselectedAllFile();
+        break;
+    case FocusProtectArea:
+        deselectComputerArea();
+        break;
+    case FocusComputerArea:
+        if (m_protectTabVC)
+            m_protectTabVC->deselectedAllFile();
+        break;
+    default:
+        break;
+    }
+}
+
+void QVMainViewController::deselectComputerArea()
+{
+    if (m_deselectComputerArea)
+        m_deselectComputerArea();
+}
+
+// ---- dock tips ----
+
+void QVMainViewController::showDockTip(qint64 index)
+{
+    QVHoverImgBtn *btn = dockButton(index);
+    if (!btn || !m_areaSplitter)
+        return;
+    const QPoint centre = btn->mapToGlobal(QPoint(btn->width() / 2, 0));
+    m_shownTip = localized(kDockRows[index].tipKey);
+    m_shownTipX = m_areaSplitter->mapFromGlobal(centre).x();
+}
+
+void QVMainViewController::hideDockTip()
+{
+    m_shownTip.clear();
+}
+
+// ---- clipboard ----
+
+void QVMainViewController::windowBecomeKey(QWindow *window)
+{
+    if (!window || window != this->window()->windowHandle())
+        return;
+    if (pasteboardHoldsFileUrls() && m_protectTabVC && m_protectTabVC->isEnterUSB())
+        enableWithIndex(DockPaste, true);
+}
+
+// ---- search ----
+
+void QVMainViewController::startSearch(const QString &keyString)
+{
+    if (!m_protectTabVC)
+        return;
+    showActivityIndicatorOnView(this);
+    const QVProtectFileWrapperPtr shown = m_protectTabVC->currentProtectFileWrapper();
+    QVDiskFileManager *manager = m_manager;
+    QPointer<QVMainViewController> self(this);
+    dispatchGlobal([self, manager, shown, keyString] {
+        auto search = QVProtectFileWrapper::create();
+        search->setIsDirectory(true);
+        if (shown)
+            search->setAllSubFileArray(manager->searchFileWithKeyString(keyString, shown));
+        dispatchMain([self, search] {
+            if (!self)
+                return;
+            self->stopActivityIndicator();
+            QVProtectTabViewController *tab = self->m_protectTabVC;
+            if (!tab)
+                return;
+            tab->setIsDisplaySrarchResult(true);
+            if (const QVProtectWrapperContainer &container = tab->searchResultWrapperContainer()) {
+                container->clear();
+                container->append(search);
+            }
+            tab->reloadData();
+        });
+    });
+}
+
+void QVMainViewController::endSearch()
+{
+    if (!m_protectTabVC)
+        return;
+    if (const QVProtectWrapperContainer &container = m_protectTabVC->searchResultWrapperContainer())
+        container->clear();
+    m_protectTabVC->setIsDisplaySrarchResult(false);
+    m_protectTabVC->reloadData();
+}
+
+void QVMainViewController::registSearchFirstRespond()
+{
+}

@@ -1,0 +1,233 @@
+#pragma once
+// The content of the main window after sign-in: the vault area on the left,
+// the computer area on the right, the dock bar of eight buttons above the
+// vault area, the lock button, the titles, the search field and the drive
+// panel. It wires the shared main menu to its commands by item identifier,
+// builds the vault area's context menu from copies of menu items, and is the
+// one place where commands are switched on and off.
+//
+// A menu item is "on" when its QAction is connected to this controller's
+// command and enabled, "off" when it is disconnected and disabled. A dock
+// button's "enabled" is its own drawn flag (QVHoverImgBtn::setIsEnable), not
+// QWidget::setEnabled, so a disabled button still shows its tip.
+//
+// Its operations are written in several files, one per family:
+//   QVMainViewController.cpp             shell: layout, dock bar, menus, enabling, focus,
+//                                        search hooks, teardown
+//   QVMainViewControllerCommands.cpp     vault commands and the vault clipboard
+//   QVMainViewControllerTransfer.cpp     transfer runner and conflict prompt
+//   QVMainViewControllerMaintenance.cpp  lock, account and maintenance commands
+// Each family keeps its declarations inside its own block below.
+//
+// Threads: main thread only, except operateDiskWithSelectedFiles (a worker
+// of the global queue calls it). Made anew for every sign-in; deleting it
+// is the teardown after lock.
+#include "QVBaseViewController.h"
+#include "QVMainViewControllerInterface.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QHBoxLayout;
+class QSplitter;
+class QVComputerFileController;
+class QVDiskFileManager;
+class QVCornerCustomView;
+class QVDiskInfoView;
+class QVHoverImgBtn;
+class QVMainSplitView;
+class QVPasteProtectFileOutAppModel;
+class QVProgressAlertView;
+class QVProtectTabViewController;
+class QVSearchView;
+class QWindow;
+
+class QVMainViewController : public QVBaseViewController, public QVMainViewControllerInterface
+{
+    Q_OBJECT
+
+public:
+    explicit QVMainViewController(QWidget *parent = nullptr);
+    ~QVMainViewController() override;
+
+    // ---- shell (QVMainViewController.cpp) ----
+    using DismissBlock = std::function<void()>;
+    // A command a menu item or dock button runs; the sender is the QAction
+    // or the QVHoverImgBtn (null when called from code).
+    using Command = void (QVMainViewController::*)(QObject *sender);
+
+    // The five top-level menus the controller wires; by default the
+    // program's shared main menu. Set before the view loads.
+    void setMainMenus(const QList<QMenu *> &menus) { m_mainMenus = menus; }
+    QList<QMenu *> mainMenus() const { return m_mainMenus; }
+
+    // Set by the sign-in page; run by the lock command.
+    DismissBlock dismissBlock() const { return m_dismissBlock; }
+    void setDismissBlock(DismissBlock block) { m_dismissBlock = std::move(block); }
+
+    qint64 focusLocation() const { return m_focusLocation; }
+    void setFocusLocation(qint64 focusLocation) override;
+
+    QMenu *protectTabMenu() const override { return m_protectTabMenu; }
+    QVSearchView *searchView() const { return m_searchView; }
+    QVMainSplitView *splitView() const { return m_splitView; }
+    QVDiskInfoView *bottomBarView() const { return m_bottomBarView; }
+    QVHoverImgBtn *lockBtn() const { return m_lockBtn; }
+    QLabel *lockLab() const { return m_lockLab; }
+    QLabel *protectTitleLab() const { return m_protectTitleLab; }
+    QLabel *computerTitleLab() const { return m_computerTitleLab; }
+    // The dock button at a dock index, null outside 0 to 7.
+    QVHoverImgBtn *dockButton(qint64 index) const;
+    QVProtectTabViewController *protectTabVC() const { return m_protectTabVC; }
+    QVComputerFileController *computerFileVC() const { return m_computerFileVC; }
+
+    // The first context-menu item with that identifier, or null.
+    QAction *acquireProtectMenuItemWithId(const QString &identifier) const;
+    // The first main-menu item with that identifier (in the five menus and
+    // their submenus), or null.
+    QAction *acquireMainMenuItemWithId(const QString &identifier) const;
+
+    void enableWithIndex(qint64 index, bool enable) override;
+    void enableProtectDockBar(bool back, bool previous, bool home, bool addFile, bool addFolder, bool copy,
+                              bool cut, bool paste);
+    void enableRenameMenu(bool enable) override;
+    void enableFileAttributeMenu(bool enable) override;
+
+    // Switches a menu item on (connected to command, enabled) or off. A null
+    // item is skipped.
+    void switchMenuItem(QAction *item, bool on, Command command);
+
+    // Paste when the main window becomes key (never turns it off).
+    void windowBecomeKey(QWindow *window);
+
+    // The session read by the drive panel and the search: the shared one
+    // unless set before the view loads.
+    void setDiskFileManager(QVDiskFileManager *manager) { m_manager = manager; }
+
+    // The tip the dock bar shows now ("" when none) and its x in the split
+    // view.
+    QString shownDockTip() const { return m_shownTip; }
+    int shownDockTipX() const { return m_shownTipX; }
+
+    // The search field's two hooks.
+    void startSearch(const QString &keyString);
+    void endSearch();
+
+    QVBaseViewController *mainViewController() override { return this; }
+    void registSearchFirstRespond() override;
+
+    // ---- end of shell ----
+
+    // ---- vault commands and clipboard (QVMainViewControllerCommands.cpp) ----
+    void goBackAction(QObject *sender);
+    void goPreviousAction(QObject *sender);
+    void goRootAction(QObject *sender);
+    void copyAction(QObject *sender);
+    void cutAction(QObject *sender);
+    void pasteAction(QObject *sender);
+    void createDir(QObject *sender);
+    void addFile(QObject *sender);
+    void saveFileTo(QObject *sender);
+    void deleteSelectedFiles(QObject *sender);
+    void renameAction(QObject *sender);
+    void selectedAllFiles(QObject *sender);
+    // Forward the sender (a menu item) to the vault area.
+    void showProtectFileWithDetailList(QObject *sender);
+    void showProtectFileWithList(QObject *sender);
+    void showProtectFileWithThumb(QObject *sender);
+    void showProtectFileDetailInfo(QObject *sender);
+
+    // ---- end of vault commands and clipboard ----
+
+    // ---- transfer runner (QVMainViewControllerTransfer.cpp) ----
+    void decodeSelectedProtectWrapper(const QVProtectItemList &items, const QVFileWrapperPtr &destanceWrapper);
+    void decodeSelectedProtectFiles(const QVProtectItemList &items, const QString &computerPath) override;
+    void encodeSelectedComputerFiles(const QVComputerItemList &items,
+                                     const QVProtectFileWrapperPtr &destanceWrapper) override;
+    void operateDiskWithSelectedFiles(const QVProtectFileWrapperList &files,
+                                      const QVProtectFileWrapperPtr &destanceWrapper, bool isCopy) override;
+
+    // ---- end of transfer runner ----
+
+    // ---- lock, account and maintenance (QVMainViewControllerMaintenance.cpp) ----
+    void lockAction(QObject *sender);
+    void changePassword(QObject *sender);
+    void backUpData(QObject *sender);
+    void restoreData(QObject *sender);
+    void formatVault(QObject *sender);
+    void showRsumeLocationSetting(QObject *sender);
+    void showTimeoutSetting(QObject *sender);
+
+    // ---- end of lock, account and maintenance ----
+
+protected:
+    void viewDidLoad() override;
+
+private:
+    // ---- shell state ----
+    void buildLayout();
+    void wireDockBar();
+    void wireMainMenu();
+    void showDockTip(qint64 index);
+    void hideDockTip();
+    void deselectComputerArea();
+    // The main-menu items of a menu and its submenus, depth first.
+    static QList<QAction *> menuItems(QMenu *menu);
+    QMenu *mainMenuWithId(const QString &identifier) const;
+
+    QVDiskFileManager *m_manager = nullptr;
+    QList<QMenu *> m_mainMenus;
+    DismissBlock m_dismissBlock;
+    qint64 m_focusLocation = 0;
+    QMenu *m_protectTabMenu = nullptr;
+    QVSearchView *m_searchView = nullptr;
+    QVMainSplitView *m_splitView = nullptr;
+    QSplitter *m_areaSplitter = nullptr;
+    QVDiskInfoView *m_bottomBarView = nullptr;
+    QWidget *m_diskPanel = nullptr;
+    QLabel *m_diskNameLab = nullptr;
+    QLabel *m_protectTypeLab = nullptr;
+    QLabel *m_usedStateLab = nullptr;
+    QHBoxLayout *m_searchSlot = nullptr;
+    QWidget *m_computerSlot = nullptr;
+    std::function<void()> m_deselectComputerArea;
+    QString m_shownTip;
+    int m_shownTipX = 0;
+    QWidget *m_topBarView = nullptr;
+    QWidget *m_topNextBarView = nullptr;
+    QWidget *m_lineView = nullptr;
+    QVHoverImgBtn *m_lockBtn = nullptr;
+    QLabel *m_lockLab = nullptr;
+    QLabel *m_protectTitleLab = nullptr;
+    QLabel *m_computerTitleLab = nullptr;
+    QVCornerCustomView *m_protectFileHeaderView = nullptr;
+    QVCornerCustomView *m_protectFileFooderView = nullptr;
+    QVCornerCustomView *m_computerFileHeaderView = nullptr;
+    QVHoverImgBtn *m_dockButtons[kDockCount] = {};
+    QVProtectTabViewController *m_protectTabVC = nullptr;
+    QVComputerFileController *m_computerFileVC = nullptr;
+
+    // ---- end of shell state ----
+
+    // ---- vault commands state ----
+    // The export object of the last copy or cut.
+    QVPasteProtectFileOutAppModel *m_privateModel = nullptr;
+
+    // ---- end of vault commands state ----
+
+    // ---- transfer runner state ----
+    // The progress dialog of the running transfer; null while none is up.
+    QVProgressAlertView *m_progressView = nullptr;
+
+    // ---- end of transfer runner state ----
+
+    // ---- maintenance state ----
+
+    // ---- end of maintenance state ----
+};
