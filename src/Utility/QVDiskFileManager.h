@@ -11,6 +11,7 @@
 #include "QVTransferPipeline.h"
 
 #include <QList>
+#include <QSet>
 #include <QObject>
 #include <QString>
 
@@ -313,11 +314,21 @@ private:
                                             QList<std::shared_ptr<QVProtectFileWrapper>> &fileArr,
                                             QList<qint64> *levels);
 
+    // Fills a folder node from its store listing and its subfolders below it,
+    // through the tree owner or, for a tree not handed to it yet, directly.
+    void fillFolder(const std::shared_ptr<QVProtectFileWrapper> &folder, bool throughOwner);
+    // removeProtectedFiles, leaving out the files in `gone` (already out of
+    // the store and the tree, their removal possibly still queued).
+    void removeProtectedNodes(const QList<std::shared_ptr<QVProtectFileWrapper>> &wrappers,
+                              const QVTreeComplateBlock &complate,
+                              const QSet<const QVProtectFileWrapper *> &gone);
+
     // ---- end of vault tree state ----
 
     // ---- transfer state ----
     // The steps of each direction (QVDiskFileManagerTransfer.cpp).
     class QVTransferSteps;
+    class QVVaultDestinationSteps;
     class QVDecodeRun;
     class QVEncodeRun;
     class QVOperateDiskRun;

@@ -5,18 +5,24 @@
 //   copy or move  vault nodes -> another vault folder
 // Every store call holds m_storeMutex for that one call; tree reads that
 // must stay consistent hold the tree mutex; neither is held across a callback.
+// Node edits go through the tree owners, which apply them on the main thread:
+// a run on a worker does not read its own edits back, so it keeps a note of
+// what it added to its destination for the conflict checks.
 #include "QVDiskFileManager.h"
 
 #include "QVDiskResultObjct.h"
 #include "QVFileWrapper.h"
 #include "QVProtectFileWrapper.h"
 #include "QVTool.h"
+#include "QVComputerTree.h"
+#include "QVVaultTree.h"
 #include "fs.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <utility>
 #include <vector>
@@ -250,6 +256,40 @@ protected:
     QVDiskFileManager &m_manager;
 };
 
+// What encode and copy or move share: a vault folder as destination.
+class QVDiskFileManager::QVVaultDestinationSteps : public QVDiskFileManager::QVTransferSteps
+{
+public:
+    QVVaultDestinationSteps(QVDiskFileManager &manager, ProtectPtr destination)
+        : QVTransferSteps(manager), m_destination(std::move(destination))
+    {
+    }
+
+    // A child of the same kind whose name equals the candidate as the store
+    // compares names, in the tree or added by this run and still queued.
+    bool targetExists(qint64 index, const QString &name) const override
+    {
+        const bool folder = isFolder(index);
+        for (const auto &[addedName, addedFolder] : m_added)
+            if (addedFolder == folder && sameVaultName(addedName, name))
+                return true;
+        return vaultFolderHolds(m_destination, name, folder);
+    }
+
+protected:
+    // Hands a new vault node to the tree owner, noting it when it lands in
+    // the destination.
+    void add(const ProtectPtr &folder, const ProtectPtr &node)
+    {
+        if (folder == m_destination)
+            m_added.push_back({node->fileName(), node->isDirectory()});
+        m_manager.vaultTree().insertChild(folder, node);
+    }
+
+    ProtectPtr m_destination;
+    std::vector<std::pair<QString, bool>> m_added;
+};
+
 // ---- decode: vault nodes to a folder on the computer ----
 
 class QVDiskFileManager::QVDecodeRun : public QVDiskFileManager::QVTransferSteps
@@ -303,7 +343,8 @@ public:
             return outcome;
 
         // Decoded items join the visible lists even when their name is hidden.
-        m_destination->appendSubFile(newComputerFileNode(destinationFolder, name), true);
+        m_manager.computerTree().insertChild(m_destination, newComputerFileNode(destinationFolder, name),
+                                             QVComputerPlacement::EvenIfHidden);
         return Outcome::Done;
     }
 
@@ -403,7 +444,8 @@ private:
             const QFileInfo info(job.createPath);
             job.waitFullWrapper->setSystemFileWrapper(info);
             job.waitFullWrapper->setFileAttributes(QVFileAttributes::fromFileInfo(info));
-            job.destanceWrapper->appendSubFile(job.waitFullWrapper, true);
+            m_manager.computerTree().insertChild(job.destanceWrapper, job.waitFullWrapper,
+                                                 QVComputerPlacement::EvenIfHidden);
         }
         for (const FileJob &job : m_fileJobs) {
             QFile out(job.destancePath);
@@ -421,9 +463,9 @@ private:
             if (outcome != Outcome::Done)
                 return outcome;
             // A file inside a folder joins the full child list only.
-            ComputerList children = job.destanceWrapper->allSubFileArray();
-            children.append(newComputerFileNode(job.destanceWrapper->filePath(), sourceName));
-            job.destanceWrapper->setAllSubFileArray(children);
+            m_manager.computerTree().insertChild(
+                job.destanceWrapper, newComputerFileNode(job.destanceWrapper->filePath(), sourceName),
+                QVComputerPlacement::AllOnly);
         }
         return Outcome::Done;
     }
@@ -436,11 +478,11 @@ private:
 
 // ---- encode: computer nodes to a vault folder ----
 
-class QVDiskFileManager::QVEncodeRun : public QVDiskFileManager::QVTransferSteps
+class QVDiskFileManager::QVEncodeRun : public QVDiskFileManager::QVVaultDestinationSteps
 {
 public:
     QVEncodeRun(QVDiskFileManager &manager, ComputerList items, ProtectPtr destination)
-        : QVTransferSteps(manager), m_items(std::move(items)), m_destination(std::move(destination))
+        : QVVaultDestinationSteps(manager, std::move(destination)), m_items(std::move(items))
     {
     }
 
@@ -453,10 +495,6 @@ public:
         m_manager.reportEncodeProgress(pipeline.totalBytes(), pipeline.doneBytes(), fileName(index));
     }
 
-    bool targetExists(qint64 index, const QString &name) const override
-    {
-        return vaultFolderHolds(m_destination, name, isFolder(index));
-    }
 
     Outcome copyFile(QVTransferPipeline &pipeline, qint64 index, const QString &name) override
     {
@@ -467,7 +505,7 @@ public:
         const Outcome outcome = encodeOne(pipeline, item->filePath(), target, name, m_destination,
                                           QStringLiteral("创建文件失败___%1"), itemName, node);
         if (outcome == Outcome::Done)
-            m_destination->appendSubFile(node);
+            add(m_destination, node);
         return outcome;
     }
 
@@ -568,8 +606,7 @@ private:
                 qInfo().noquote() << QStringLiteral("创建文件夹失败___%1").arg(job.createPath);
                 return Outcome::Failed;
             }
-            job.waitFullWrapper->setParentWrapper(job.destanceWrapper);
-            job.destanceWrapper->appendSubFile(job.waitFullWrapper);
+            add(job.destanceWrapper, job.waitFullWrapper);
         }
         for (const FileJob &job : m_fileJobs) {
             const QString sourceName = job.sourceWrapper->fileName();
@@ -579,25 +616,23 @@ private:
                                               sourceName, node);
             if (outcome != Outcome::Done)
                 return outcome;
-            job.destanceWrapper->appendSubFile(node);
+            add(job.destanceWrapper, node);
         }
         return Outcome::Done;
     }
 
     ComputerList m_items;
-    ProtectPtr m_destination;
     std::vector<FolderJob> m_folderJobs;
     std::vector<FileJob> m_fileJobs;
 };
 
 // ---- copy or move: vault nodes to another vault folder ----
 
-class QVDiskFileManager::QVOperateDiskRun : public QVDiskFileManager::QVTransferSteps
+class QVDiskFileManager::QVOperateDiskRun : public QVDiskFileManager::QVVaultDestinationSteps
 {
 public:
     QVOperateDiskRun(QVDiskFileManager &manager, ProtectList items, ProtectPtr destination, bool isCopy)
-        : QVTransferSteps(manager), m_items(std::move(items)), m_destination(std::move(destination)),
-          m_isCopy(isCopy)
+        : QVVaultDestinationSteps(manager, std::move(destination)), m_items(std::move(items)), m_isCopy(isCopy)
     {
     }
 
@@ -617,10 +652,6 @@ public:
         return destination == item || destination.startsWith(item + QLatin1Char('/'));
     }
 
-    bool targetExists(qint64 index, const QString &name) const override
-    {
-        return vaultFolderHolds(m_destination, name, isFolder(index));
-    }
 
     Outcome copyFile(QVTransferPipeline &pipeline, qint64 index, const QString &name) override
     {
@@ -630,12 +661,9 @@ public:
         const Outcome outcome = copyInside(pipeline, source, target, item->fileSize(), item);
         if (outcome != Outcome::Done)
             return outcome;
-        m_destination->appendSubFile(newVaultFileNode(m_destination, name, item->fileSize()));
-        if (!m_isCopy && storeUnlink(source) == 0) {
-            if (const ProtectPtr parent = item->parentWrapper())
-                parent->removeSubFile(item);
-            item->setParentWrapper(nullptr);
-        }
+        add(m_destination, newVaultFileNode(m_destination, name, item->fileSize()));
+        if (!m_isCopy && storeUnlink(source) == 0)
+            m_manager.vaultTree().removeFromParent(item);
         return Outcome::Done;
     }
 
@@ -646,8 +674,11 @@ public:
         const Outcome outcome = copyFolderJobs(pipeline, index, name);
         m_folderJobs.clear();
         m_fileJobs.clear();
+        // The folders are left: every file below the source was taken out of
+        // the store or the tree already (its removal may still be queued).
         if (outcome == Outcome::Done && !m_isCopy)
-            m_manager.removeProtectedFiles({m_items.at(index)}, [](const QVDiskResultObjct &) {});
+            m_manager.removeProtectedNodes({m_items.at(index)}, {}, m_movedFiles);
+        m_movedFiles.clear();
         return outcome;
     }
 
@@ -726,8 +757,7 @@ private:
                 qInfo().noquote() << QStringLiteral("创建文件夹失败___%1").arg(job.createPath);
                 return Outcome::Failed;
             }
-            job.waitFullWrapper->setParentWrapper(job.destanceWrapper);
-            job.destanceWrapper->appendSubFile(job.waitFullWrapper);
+            add(job.destanceWrapper, job.waitFullWrapper);
         }
         for (const FileJob &job : m_fileJobs) {
             const quint64 size = job.sourceWrapper->fileSize();
@@ -736,26 +766,25 @@ private:
                 return outcome;
             const ProtectPtr node = newVaultFileNode(job.destanceWrapper, job.sourceWrapper->fileName(), size);
             node->setIconName(QString());
-            job.destanceWrapper->appendSubFile(node);
+            add(job.destanceWrapper, node);
             if (m_isCopy)
                 continue;
+            m_movedFiles.insert(job.sourceWrapper.get());
             if (storeUnlink(job.sourcePath) == 0) {
-                job.sourceWrapperParentWrapper->removeSubFile(job.sourceWrapper);
+                m_manager.vaultTree().removeChild(job.sourceWrapperParentWrapper, job.sourceWrapper);
             } else {
                 qInfo().noquote() << QStringLiteral("__剪切删除失败___%1").arg(job.sourcePath);
-                if (const ProtectPtr parent = job.sourceWrapper->parentWrapper())
-                    parent->removeSubFile(job.sourceWrapper);
-                job.sourceWrapper->setParentWrapper(nullptr);
+                m_manager.vaultTree().removeFromParent(job.sourceWrapper);
             }
         }
         return Outcome::Done;
     }
 
     ProtectList m_items;
-    ProtectPtr m_destination;
     bool m_isCopy;
     std::vector<FolderJob> m_folderJobs;
     std::vector<FileJob> m_fileJobs;
+    QSet<const QVProtectFileWrapper *> m_movedFiles;
 };
 
 // ---- starts, answers, cancels ----

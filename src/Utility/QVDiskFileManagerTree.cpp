@@ -2,11 +2,13 @@
 // delete, rename, search. Store calls hold m_storeMutex; tree reads and
 // changes that must be consistent hold the tree mutex; neither is held while
 // a callback runs, and the tree mutex is never held around a store call.
+// Nodes of the shown tree change only through the tree owner (vaultTree()).
 #include "QVDiskFileManager.h"
 
 #include "QVDiskResultObjct.h"
 #include "QVProtectFileWrapper.h"
 #include "QVTool.h"
+#include "QVVaultTree.h"
 #include "fs.h"
 
 #include <QHash>
@@ -65,17 +67,6 @@ NodePtr nodeFromEntry(const ListedEntry &entry, const NodePtr &parent, const QSt
     node->setParentWrapper(parent);
     node->setFileSize(entry.size);
     return node;
-}
-
-// Removes node from its parent's children and clears its parent link, when
-// the parent still holds it.
-void detachFromParent(const NodePtr &node)
-{
-    TreeLock lock(QVProtectFileWrapper::treeMutex());
-    if (NodePtr parent = node->parentWrapper()) {
-        if (parent->removeSubFile(node))
-            node->setParentWrapper(nullptr);
-    }
 }
 
 // The text after the last ".", or "" when there is none.
@@ -146,13 +137,20 @@ void QVDiskFileManager::acquireProtectFileWithComplate(const QVTreeComplateBlock
     root->setCreateDateString(QStringLiteral("--"));
     container->appendSubFile(root);
 
-    // The vault root is filled like any folder; its path is "/".
-    fullFileToFolderFile(root);
+    // The vault root is filled like any folder; its path is "/". The new tree
+    // is this call's own until the owner takes it.
+    fillFolder(root, false);
+    vaultTree().resetTree(container);
 
     answerSuccess(complate, container);
 }
 
 void QVDiskFileManager::fullFileToFolderFile(const NodePtr &folder)
+{
+    fillFolder(folder, true);
+}
+
+void QVDiskFileManager::fillFolder(const NodePtr &folder, bool throughOwner)
 {
     if (!folder)
         return;
@@ -173,7 +171,9 @@ void QVDiskFileManager::fullFileToFolderFile(const NodePtr &folder)
             if (NodePtr node = nodeFromEntry(entry, current, path))
                 children.append(node);
         }
-        {
+        if (throughOwner) {
+            vaultTree().insertChildren(current, children);
+        } else {
             TreeLock lock(QVProtectFileWrapper::treeMutex());
             for (const NodePtr &child : children)
                 current->appendSubFile(child);
@@ -305,6 +305,12 @@ void QVDiskFileManager::seperateProtectFolderWrapperLocked(const NodePtr &wrappe
 
 void QVDiskFileManager::removeProtectedFiles(const NodeList &wrappers, const QVTreeComplateBlock &complate)
 {
+    removeProtectedNodes(wrappers, complate, {});
+}
+
+void QVDiskFileManager::removeProtectedNodes(const NodeList &wrappers, const QVTreeComplateBlock &complate,
+                                             const QSet<const QVProtectFileWrapper *> &gone)
+{
     NodeList folders;
     NodeList files;
     QList<qint64> levels;
@@ -345,6 +351,7 @@ void QVDiskFileManager::removeProtectedFiles(const NodeList &wrappers, const QVT
         return kept;
     };
     files = unique(files, nullptr, nullptr);
+    files.removeIf([&](const NodePtr &file) { return gone.contains(file.get()); });
     QList<qint64> folderLevels;
     folders = unique(folders, &levels, &folderLevels);
 
@@ -361,7 +368,7 @@ void QVDiskFileManager::removeProtectedFiles(const NodeList &wrappers, const QVT
             failed = true;
             continue;
         }
-        detachFromParent(file);
+        vaultTree().removeFromParent(file);
     }
 
     if (!failed) {
@@ -384,7 +391,7 @@ void QVDiskFileManager::removeProtectedFiles(const NodeList &wrappers, const QVT
                 failed = true;
                 break;
             }
-            detachFromParent(folder);
+            vaultTree().removeFromParent(folder);
         }
     }
 
@@ -425,30 +432,14 @@ QString QVDiskFileManager::renameProtectWrapper(const NodePtr &wrapper, const QS
     }
 
     // The new name and the subtree's paths change in one step.
-    TreeLock lock(QVProtectFileWrapper::treeMutex());
-    wrapper->setFileName(name);
-    wrapperChangeSubFilePath(wrapper);
+    vaultTree().renameNode(wrapper, name);
     return QString();
 }
 
 void QVDiskFileManager::wrapperChangeSubFilePath(const NodePtr &folder)
 {
-    if (!folder || !folder->isDirectory())
-        return;
-    TreeLock lock(QVProtectFileWrapper::treeMutex());
-    std::vector<NodePtr> pending{folder};
-    while (!pending.empty()) {
-        NodePtr current = std::move(pending.back());
-        pending.pop_back();
-        const QString path = current->filePath();
-        for (const NodePtr &child : current->allSubFileArray()) {
-            if (!child)
-                continue;
-            child->setParentFolderPath(path);
-            if (child->isDirectory())
-                pending.push_back(child);
-        }
-    }
+    if (folder)
+        folder->rewriteSubtreePaths();
 }
 
 NodeList QVDiskFileManager::searchFileWithKeyString(const QString &keyString, const NodePtr &wrapper)

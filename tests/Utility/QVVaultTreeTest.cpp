@@ -161,3 +161,231 @@ TEST(QVComputerTree, AnnouncesEachListTheChildJoins)
                         "+? all 3", "+ all 3 of 4/2/1",
                     }));
 }
+
+// ---- a model over one folder node while runs on workers change it ----
+
+#include "QVDiskFileManager.h"
+#include "QVDiskResultObjct.h"
+#include "fs.h"
+
+#include <QAbstractItemModelTester>
+#include <QAbstractListModel>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// The shape every browser model follows: rows are the folder's children as
+// they stand, changed only inside the owner's before/after pairs.
+class FolderListModel : public QAbstractListModel
+{
+public:
+    FolderListModel(QVVaultTree &tree, ProtectPtr folder) : m_folder(std::move(folder))
+    {
+        auto mine = [this](const ProtectPtr &parent) { return parent == m_folder; };
+        connect(&tree, &QVVaultTree::childrenAboutToBeInserted, this, [=, this](auto p, int f, int l) {
+            if (mine(p))
+                beginInsertRows({}, f, l);
+        });
+        connect(&tree, &QVVaultTree::childrenInserted, this, [=, this](auto p, int, int) {
+            if (mine(p))
+                endInsertRows();
+        });
+        connect(&tree, &QVVaultTree::childrenAboutToBeRemoved, this, [=, this](auto p, int f, int l) {
+            if (mine(p))
+                beginRemoveRows({}, f, l);
+        });
+        connect(&tree, &QVVaultTree::childrenRemoved, this, [=, this](auto p, int, int) {
+            if (mine(p))
+                endRemoveRows();
+        });
+        connect(&tree, &QVVaultTree::nodeRenamed, this, [this](const ProtectPtr &n) {
+            const int row = int(m_folder->indexOfSubFile(n));
+            if (row >= 0)
+                emit dataChanged(index(row), index(row));
+        });
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_folder->subFileCount());
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid) || role != Qt::DisplayRole)
+            return {};
+        const ProtectPtr child = m_folder->allSubFileArray().value(index.row());
+        return child ? child->fileName() : QString();
+    }
+
+private:
+    ProtectPtr m_folder;
+};
+
+QStringList modelNames(const QAbstractItemModel &model)
+{
+    QStringList out;
+    for (int row = 0; row < model.rowCount(); ++row)
+        out << model.index(row, 0).data().toString();
+    return out;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The model tester reports through warnings: any is a failure.
+QStringList g_testerComplaints;
+void collectTesterComplaints(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && context.category
+        && QByteArray(context.category).startsWith("qt.modeltest"))
+        g_testerComplaints << message;
+}
+
+class QVVaultTreeRunsTest : public ::testing::Test
+{
+protected:
+    QVDiskFileManager manager;  // a manager of the test's own
+    QTemporaryDir drive;
+    QTemporaryDir computer;
+    ProtectPtr root;
+    QtMessageHandler previousHandler = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(drive.isValid() && computer.isValid());
+        QVDiskFileManager::shareDiskFileManager().logOutComplate([](const QVDiskResultObjct &) {});
+        bool ok = false;
+        auto okBlock = [&](const QVDiskResultObjct &r) { ok = r.isSuccess(); };
+        manager.startManagerWithDiskPath(drive.path(), okBlock);
+        ASSERT_TRUE(ok);
+        manager.createAccountWithPassword(QStringLiteral("secret1"), QStringLiteral("hint"), okBlock);
+        ASSERT_TRUE(ok);
+        manager.loginWithPassword(QStringLiteral("secret1"), okBlock);
+        ASSERT_TRUE(ok);
+        manager.acquireProtectFileWithComplate([&](const QVDiskResultObjct &r) { ok = r.isSuccess(); });
+        ASSERT_TRUE(ok && manager.vaultTree().rootContainer());
+        root = manager.vaultTree().rootContainer()->allSubFileArray().value(0);
+        ASSERT_TRUE(root);
+        g_testerComplaints.clear();
+        previousHandler = qInstallMessageHandler(collectTesterComplaints);
+    }
+
+    void TearDown() override
+    {
+        qInstallMessageHandler(previousHandler);
+        manager.logOutComplate([](const QVDiskResultObjct &) {});
+    }
+
+    // Runs `run` on a worker and waits on the main queue until it called its
+    // completion; the result lines it got.
+    std::vector<std::string> onWorker(const std::function<void(const QVDiskFileManager::QVTransferComplateBlock &)> &run)
+    {
+        auto lines = std::make_shared<std::vector<std::string>>();
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        dispatchGlobal([run, lines, finished] {
+            run([lines](const QVDiskResultObjct &r) {
+                lines->push_back(r.isSuccess() ? std::string("ok")
+                                               : r.errorDic().value(DiskErrorEareKey).toString().toStdString() + " "
+                                                     + std::to_string(r.errorDic().value(DiskErrorCodeKey).toInt()));
+            });
+            *finished = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return finished->load(); }));
+        // The worker's edits were queued before it finished: run them.
+        QCoreApplication::processEvents();
+        return *lines;
+    }
+
+    QList<std::shared_ptr<QVFileWrapper>> computerItems(const QStringList &relative)
+    {
+        QList<std::shared_ptr<QVFileWrapper>> items;
+        for (const QString &r : relative)
+            items << QVFileWrapper::initWithURL(QUrl::fromLocalFile(computer.filePath(r)));
+        return items;
+    }
+};
+
+} // namespace
+
+TEST_F(QVVaultTreeRunsTest, AModelOverOneFolderStaysSoundWhileRunsOnWorkersAddAndRemove)
+{
+    writeFile(computer.filePath("box/keep.txt"), "k");
+    ASSERT_EQ(onWorker([&](auto done) {
+                  manager.startEncoderSelectedFilePath(computerItems({"box"}), root, done);
+              }),
+              std::vector<std::string>{"ok"});
+    ProtectPtr box;
+    for (const ProtectPtr &c : root->allSubFileArray())
+        if (c->fileName() == QStringLiteral("box"))
+            box = c;
+    ASSERT_TRUE(box);
+
+    FolderListModel model(manager.vaultTree(), box);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    Journal journal;
+    journal.follow(manager.vaultTree());
+
+    // A transfer adds: a folder with a file in it, then two files.
+    writeFile(computer.filePath("in/sub/inner.txt"), "i");
+    writeFile(computer.filePath("in/a.txt"), "a");
+    writeFile(computer.filePath("in/b.txt"), "b");
+    EXPECT_EQ(onWorker([&](auto done) {
+                  manager.startEncoderSelectedFilePath(computerItems({"in/sub", "in/a.txt", "in/b.txt"}), box, done);
+              }),
+              std::vector<std::string>{"ok"});
+    EXPECT_TRUE(journal.allOnMain);
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{
+                                 "+? box 1-1 [keep.txt]", "+ box 1-1 [keep.txt,sub]",
+                                 "+? sub 0-0 []", "+ sub 0-0 [inner.txt]",
+                                 "+? box 2-2 [keep.txt,sub]", "+ box 2-2 [keep.txt,sub,a.txt]",
+                                 "+? box 3-3 [keep.txt,sub,a.txt]", "+ box 3-3 [keep.txt,sub,a.txt,b.txt]",
+                             }));
+    EXPECT_EQ(modelNames(model), (QStringList{"keep.txt", "sub", "a.txt", "b.txt"}));
+
+    // A name the store takes as the same as one the same run added a moment
+    // ago is a conflict, though that add is still queued.
+    writeFile(computer.filePath("one/x.txt"), "x");
+    writeFile(computer.filePath("two/X.TXT"), "X");
+    EXPECT_EQ(onWorker([&](auto done) {
+                  manager.startEncoderSelectedFilePath(computerItems({"one/x.txt", "two/X.TXT"}), box, done);
+              }),
+              std::vector<std::string>{"8+1 6"});
+    manager.cancelEncodeFile();
+    ASSERT_EQ(box->subFileCount(), 5);
+    manager.removeProtectedFiles({box->allSubFileArray().at(4)}, {});
+
+    // A delete removes, and a move of a folder takes it out whole.
+    journal.lines.clear();
+    const QList<ProtectPtr> children = box->allSubFileArray();
+    EXPECT_EQ(onWorker([&](auto done) { manager.removeProtectedFiles({children.at(2), children.at(0)}, done); }),
+              std::vector<std::string>{"ok"});
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{
+                                 "-? box 2-2 [keep.txt,sub,a.txt,b.txt]", "- box 2-2 [keep.txt,sub,b.txt]",
+                                 "-? box 0-0 [keep.txt,sub,b.txt]", "- box 0-0 [sub,b.txt]",
+                             }));
+    EXPECT_EQ(onWorker([&](auto done) { manager.operateDiskFile({children.at(1)}, root, false, done); }),
+              std::vector<std::string>{"ok"});
+    EXPECT_EQ(modelNames(model), QStringList{"b.txt"});
+    EXPECT_TRUE(g_testerComplaints.isEmpty()) << g_testerComplaints.join('\n').toStdString();
+
+    // The store agrees with the tree.
+    manager.acquireProtectFileWithComplate({});
+    const ProtectPtr reloaded = manager.vaultTree().rootContainer()->allSubFileArray().value(0);
+    QStringList top, inBox;
+    for (const ProtectPtr &c : reloaded->allSubFileArray()) {
+        top << c->fileName();
+        if (c->fileName() == QStringLiteral("box"))
+            inBox = names(c->allSubFileArray());
+    }
+    top.sort();
+    EXPECT_EQ(top, (QStringList{"box", "sub"}));
+    EXPECT_EQ(inBox, QStringList{"b.txt"});
+}
