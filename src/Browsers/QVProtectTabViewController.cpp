@@ -8,6 +8,7 @@
 #include "QVPresentAnimator.h"
 #include "QVReminderView.h"
 #include "QVTool.h"
+#include "QVVaultTree.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -16,7 +17,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <QSet>
 
 namespace {
 
@@ -280,11 +280,12 @@ void QVProtectTabViewController::viewDidLoad()
             const bool success = result.isSuccess();
             const QVProtectFileWrapperPtr root = result.successValue();
             const QString tips = result.errorDic().value(DiskErrorTipsKey).toString();
-            dispatchMain([self, success, root, tips] {
+            dispatchMain(self, [self, success, root, tips] {
                 if (!self)
                     return;
                 self->stopActivityIndicator();
                 if (success && root) {
+                    self->m_manager->vaultTree().resetTree(root);
                     self->m_rootProtectFileWrapper = root;
                     self->m_currentShowWrapperContainer->append(root);
                     self->m_historyShowWrappers->append(root);
@@ -397,15 +398,9 @@ void QVProtectTabViewController::reloadData()
 
 void QVProtectTabViewController::insertFileWrappers(const QVProtectFileWrapperList &wrappers)
 {
-    const QVProtectFileWrapperPtr shown = currentProtectFileWrapper();
-    if (shown)
-        for (const QVProtectFileWrapperPtr &node : wrappers) {
-            if (!node)
-                continue;
-            // Delete and move find a node's folder through its parent link.
-            node->setParentWrapper(shown);
-            shown->appendSubFile(node);
-        }
+    // The owner sets each node's parent: delete and move find a node's
+    // folder through that link, so a new folder deleted later leaves the list.
+    m_manager->vaultTree().insertChildren(currentProtectFileWrapper(), wrappers);
     showWithIndex(m_currentPageIndex);
 }
 
@@ -558,7 +553,7 @@ void QVProtectTabViewController::openFile(const QVProtectFileWrapperPtr &file)
     QVDiskFileManager *manager = m_manager;
     dispatchGlobal([self, manager, file] {
         const QString path = manager->cacheFileToComputer(file);
-        dispatchMain([self, path] {
+        dispatchMain(self, [self, path] {
             if (!self || !self->m_mainVC)
                 return;
             QVBaseViewController *main = self->m_mainVC->mainViewController();
@@ -626,37 +621,19 @@ void QVProtectTabViewController::sortChildrenInBackground(const QVProtectFileWra
             QVProtectFileWrapper::sortFileArray(children, type);
             sorted.append(children);
         }
+        // The sorted orders reach the tree on the main thread, announced,
+        // in one step each.
         auto swapIn = [self, nodes, sorted, done] {
             if (!self)
                 return;
-            for (qsizetype i = 0; i < nodes.size(); ++i) {
-                const QVProtectFileWrapperPtr &node = nodes.at(i);
-                if (!node)
-                    continue;
-                // Children added or removed while the copy was sorted keep
-                // their place in the tree: gone ones leave, new ones follow.
-                const QVProtectFileWrapperList now = node->allSubFileArray();
-                QSet<QVProtectFileWrapper *> present;
-                for (const QVProtectFileWrapperPtr &child : now)
-                    present.insert(child.get());
-                QVProtectFileWrapperList order;
-                QSet<QVProtectFileWrapper *> placed;
-                for (const QVProtectFileWrapperPtr &child : sorted.at(i))
-                    if (present.contains(child.get())) {
-                        order.append(child);
-                        placed.insert(child.get());
-                    }
-                for (const QVProtectFileWrapperPtr &child : now)
-                    if (!placed.contains(child.get()))
-                        order.append(child);
-                node->setAllSubFileArray(order);
-            }
+            for (qsizetype i = 0; i < nodes.size(); ++i)
+                self->m_manager->vaultTree().reorderChildren(nodes.at(i), sorted.at(i));
             done();
         };
         if (delay > 0)
-            dispatchAfter(delay, QVQueue::Main, swapIn);
+            dispatchAfter(self, delay, QVQueue::Main, swapIn);
         else
-            dispatchMain(swapIn);
+            dispatchMain(self, swapIn);
     });
 }
 

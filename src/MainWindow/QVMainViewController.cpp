@@ -6,6 +6,7 @@
 #include "QVDiskFileManager.h"
 #include "QVDispatch.h"
 #include "QVHoverImgBtn.h"
+#include "QVMainMenu.h"
 #include "QVProtectTabViewController.h"
 #include "QVTool.h"
 
@@ -377,7 +378,7 @@ void QVMainViewController::wireMainMenu()
         int tag;
     };
     QList<Copy> copies;
-    for (QMenu *menu : m_mainMenus) {
+    for (const QMenu *menu : mainMenus()) {
         if (!menu)
             continue;
         for (QAction *item : menuItems(menu)) {
@@ -416,14 +417,19 @@ void QVMainViewController::wireMainMenu()
 
 // ---- menus ----
 
-QList<QAction *> QVMainViewController::menuItems(QMenu *menu)
+QList<QMenu *> QVMainViewController::mainMenus() const
+{
+    return m_mainMenus.isEmpty() ? QVMainMenu::sharedMainMenu().topLevelMenus() : m_mainMenus;
+}
+
+QList<QAction *> QVMainViewController::menuItems(const QMenu *menu)
 {
     QList<QAction *> items;
     if (!menu)
         return items;
     for (QAction *item : menu->actions()) {
         items.append(item);
-        if (QMenu *sub = item->menu())
+        if (const QMenu *sub = item->menu())
             items.append(menuItems(sub));
     }
     return items;
@@ -431,7 +437,7 @@ QList<QAction *> QVMainViewController::menuItems(QMenu *menu)
 
 QMenu *QVMainViewController::mainMenuWithId(const QString &identifier) const
 {
-    for (QMenu *menu : m_mainMenus)
+    for (QMenu *menu : mainMenus())
         if (menu && (menu->objectName() == identifier || menu->menuAction()->objectName() == identifier))
             return menu;
     return nullptr;
@@ -439,7 +445,7 @@ QMenu *QVMainViewController::mainMenuWithId(const QString &identifier) const
 
 QAction *QVMainViewController::acquireMainMenuItemWithId(const QString &identifier) const
 {
-    for (QMenu *menu : m_mainMenus)
+    for (const QMenu *menu : mainMenus())
         for (QAction *item : menuItems(menu))
             if (item->objectName() == identifier)
                 return item;
@@ -460,13 +466,12 @@ void QVMainViewController::switchMenuItem(QAction *item, bool on, Command comman
 {
     if (!item)
         return;
-    // An item has one target: whatever it ran before is dropped.
-    QObject::disconnect(item, &QAction::triggered, nullptr, nullptr);
     if (on && command) {
         QPointer<QAction> sender(item);
-        connect(item, &QAction::triggered, this, [this, sender, command] { (this->*command)(sender.data()); });
+        QVMainMenu::setItemAction(item, this, [this, sender, command] { (this->*command)(sender.data()); });
+    } else {
+        QVMainMenu::clearItemAction(item);
     }
-    item->setEnabled(on && command);
 }
 
 QVHoverImgBtn *QVMainViewController::dockButton(qint64 index) const
@@ -590,7 +595,7 @@ void QVMainViewController::startSearch(const QString &keyString)
         search->setIsDirectory(true);
         if (shown)
             search->setAllSubFileArray(manager->searchFileWithKeyString(keyString, shown));
-        dispatchMain([self, search] {
+        dispatchMain(self, [self, search] {
             if (!self)
                 return;
             self->stopActivityIndicator();

@@ -62,10 +62,10 @@ public:
     // or the QVHoverImgBtn (null when called from code).
     using Command = void (QVMainViewController::*)(QObject *sender);
 
-    // The five top-level menus the controller wires; by default the
-    // program's shared main menu. Set before the view loads.
+    // The five top-level menus the controller wires: those of the shared
+    // main menu (QVMainMenu) unless others are set before the view loads.
     void setMainMenus(const QList<QMenu *> &menus) { m_mainMenus = menus; }
-    QList<QMenu *> mainMenus() const { return m_mainMenus; }
+    QList<QMenu *> mainMenus() const;
 
     // Set by the sign-in page; run by the lock command.
     DismissBlock dismissBlock() const { return m_dismissBlock; }
@@ -99,8 +99,8 @@ public:
     void enableRenameMenu(bool enable) override;
     void enableFileAttributeMenu(bool enable) override;
 
-    // Switches a menu item on (connected to command, enabled) or off. A null
-    // item is skipped.
+    // Switches a menu item on (this controller as its one target, command as
+    // its action, with the item as sender) or off. A null item is skipped.
     void switchMenuItem(QAction *item, bool on, Command command);
 
     // Paste when the main window becomes key (never turns it off).
@@ -178,7 +178,7 @@ private:
     void hideDockTip();
     void deselectComputerArea();
     // The main-menu items of a menu and its submenus, depth first.
-    static QList<QAction *> menuItems(QMenu *menu);
+    static QList<QAction *> menuItems(const QMenu *menu);
     QMenu *mainMenuWithId(const QString &identifier) const;
 
     QVDiskFileManager *m_manager = nullptr;

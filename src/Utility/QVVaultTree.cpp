@@ -3,6 +3,7 @@
 #include "QVDispatch.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QThread>
 
 #include <mutex>
@@ -117,6 +118,34 @@ void QVVaultTree::sortChildren(const QVProtectFileWrapperPtr &folder, qint64 typ
     onOwnerThread([this, folder, type] {
         emit childrenAboutToBeReordered(folder);
         folder->sortFilesWithType(type);
+        emit childrenReordered(folder);
+    });
+}
+
+void QVVaultTree::reorderChildren(const QVProtectFileWrapperPtr &folder, const QVProtectFileWrapperList &order)
+{
+    if (!folder)
+        return;
+    onOwnerThread([this, folder, order] {
+        emit childrenAboutToBeReordered(folder);
+        {
+            TreeLock lock(QVProtectFileWrapper::treeMutex());
+            const QVProtectFileWrapperList now = folder->allSubFileArray();
+            QSet<const QVProtectFileWrapper *> present;
+            for (const QVProtectFileWrapperPtr &child : now)
+                present.insert(child.get());
+            QVProtectFileWrapperList result;
+            QSet<const QVProtectFileWrapper *> placed;
+            for (const QVProtectFileWrapperPtr &child : order)
+                if (present.contains(child.get()) && !placed.contains(child.get())) {
+                    result.append(child);
+                    placed.insert(child.get());
+                }
+            for (const QVProtectFileWrapperPtr &child : now)
+                if (!placed.contains(child.get()))
+                    result.append(child);
+            folder->setAllSubFileArray(result);
+        }
         emit childrenReordered(folder);
     });
 }

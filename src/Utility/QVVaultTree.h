@@ -68,6 +68,11 @@ public:
     void renameNode(const QVProtectFileWrapperPtr &node, const QString &name);
     // Sorts a folder's children (QVProtectFileWrapper::sortFileArray).
     void sortChildren(const QVProtectFileWrapperPtr &folder, qint64 type);
+    // Puts a folder's children into an order worked out elsewhere (a sort of
+    // a copy on a worker). Nodes of order that are no longer children are
+    // left out; children missing from order (added meanwhile) follow, in
+    // their present order.
+    void reorderChildren(const QVProtectFileWrapperPtr &folder, const QVProtectFileWrapperList &order);
 
 signals:
     void childrenAboutToBeInserted(const QVProtectFileWrapperPtr &parent, int first, int last);

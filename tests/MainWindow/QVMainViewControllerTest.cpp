@@ -3,7 +3,7 @@
 #include "QVHoverImgBtn.h"
 #include "QVMainViewController.h"
 #include "QVProtectTabViewController.h"
-#include "main_menu_fixture.h"
+#include "QVMainMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,28 @@
 
 namespace {
 
+// The program's own menu structure, apart from the shared one.
+struct ProgramMenu {
+    std::unique_ptr<QMenu> root{QVMainMenu::buildProgramMenu()};
+    QList<QMenu *> list() const
+    {
+        QList<QMenu *> out;
+        for (QAction *top : root->actions())
+            out.append(top->menu());
+        return out;
+    }
+    QAction *find(const QString &id) const { return QVMainMenu::findItem(root.get(), id); }
+};
+
 class MainViewTest : public ::testing::Test
 {
 protected:
-    MainMenuFixture menu;
+    ProgramMenu menu;
     std::unique_ptr<QVMainViewController> view;
 
-    void SetUp() override
+    void SetUp() override { makeView(); }
+
+    void makeView()
     {
         view = std::make_unique<QVMainViewController>();
         view->setMainMenus(menu.list());
@@ -32,7 +47,7 @@ protected:
     bool on(const char *id) const
     {
         QAction *a = menu.find(QString::fromLatin1(id));
-        return a && a->isEnabled();
+        return a && a->isEnabled() && QVMainMenu::itemTarget(a);
     }
     bool copyOn(const char *id) const
     {
@@ -72,8 +87,8 @@ TEST_F(MainViewTest, ContextMenuHoldsEightCopiesInTagOrderWithShortcutsAsTextOnl
     EXPECT_EQ(ids, (QStringList{"copy", "paste", "backupData", "addFile", "saveFileTo", "createDir", "rename",
                                 "delete"}));
     QAction *copy = view->acquireProtectMenuItemWithId(QStringLiteral("copy"));
-    EXPECT_EQ(copy->text(), QStringLiteral("Title of copy\t") + QKeySequence(QKeySequence::Copy).toString(
-                                                                    QKeySequence::NativeText));
+    EXPECT_EQ(copy->text(), menu.find(QStringLiteral("copy"))->text() + QLatin1Char('\t')
+                                + menu.find(QStringLiteral("copy"))->shortcut().toString(QKeySequence::NativeText));
     EXPECT_EQ(copy->data().toInt(), 0);
     // Backing up works before anything is selected; the others wait.
     EXPECT_TRUE(copyOn("backupData"));
@@ -143,28 +158,13 @@ TEST_F(MainViewTest, IndexesOutsideTheDockChangeNothingAndTheLastCallWins)
     EXPECT_TRUE(on("cut"));
 }
 
-TEST_F(MainViewTest, SwitchingAnItemOffDropsEveryTargetItHad)
-{
-    QObject *seen = nullptr;
-    QAction *copy = menu.find(QStringLiteral("copy"));
-    view->enableWithIndex(5, true);
-    QObject::connect(copy, &QAction::triggered, copy, [&seen, copy] { seen = copy; });
-    copy->trigger();
-    EXPECT_EQ(seen, copy);
-    // Switching off drops every target the item had.
-    seen = nullptr;
-    view->enableWithIndex(5, false);
-    copy->setEnabled(true);
-    copy->trigger();
-    EXPECT_EQ(seen, nullptr);
-}
-
 TEST_F(MainViewTest, TeardownSwitchesTheCommandsOffAndLeavesExistAndTheLastMenu)
 {
     for (qint64 i = 0; i < 8; ++i)
         view->enableWithIndex(i, true);
-    menu.find(QStringLiteral("exist"))->setEnabled(true);
-    menu.find(QStringLiteral("about"))->setEnabled(true);
+    QObject delegate;
+    QVMainMenu::setItemAction(menu.find(QStringLiteral("about")), &delegate, [] {});
+    QVMainMenu::setItemAction(menu.find(QStringLiteral("updata")), &delegate, [] {});
     view.reset();
     for (const char *id : {"lock", "createDir", "addFile", "saveFileTo", "copy", "cut", "paste", "rename", "delete",
                            "selecteAll", "detailInfo", "list", "thumb", "attribute", "location", "timeout",
@@ -175,9 +175,7 @@ TEST_F(MainViewTest, TeardownSwitchesTheCommandsOffAndLeavesExistAndTheLastMenu)
     EXPECT_TRUE(on("updata"));
 
     // The next main view switches "timeout" on again.
-    view = std::make_unique<QVMainViewController>();
-    view->setMainMenus(menu.list());
-    view->loadViewIfNeeded();
+    makeView();
     EXPECT_TRUE(on("timeout"));
 }
 
@@ -201,9 +199,7 @@ TEST_F(MainViewTest, TeardownClearsTheClipboardOnlyWhenItHoldsOurEntries)
         view.reset();
         const QMimeData *after = clipboard->mimeData();
         EXPECT_EQ(after && after->hasFormat(c.format), !c.cleared) << c.name;
-        view = std::make_unique<QVMainViewController>();
-        view->setMainMenus(menu.list());
-        view->loadViewIfNeeded();
+        makeView();
     }
     clipboard->clear();
 }
