@@ -208,12 +208,17 @@ void QVDiskFileManager::changePasswordWithOld(const QString &oldPassword, const 
 
 void QVDiskFileManager::logOutComplate(const QVDiskComplateBlock &complate)
 {
-    // The cancels only raise flags; the detach then waits for the store call
-    // a worker may still be in.
+    // The cancels only raise flags. Each running call then sees its cancel
+    // and removes what it was writing, through the store: the detach waits
+    // for that, or the store would keep a cut-off file under its full size.
     cancelDecodeFile();
     cancelEncodeFile();
     cancelBackup();
     cancelOperateDiskFiles();
+    m_decodePipeline.waitUntilIdle();
+    m_encodePipeline.waitUntilIdle();
+    m_operateDiskPipeline.waitUntilIdle();
+    m_backupCall.waitUntilIdle();
     {
         std::lock_guard<std::mutex> lock(m_storeMutex);
         fs_umount(); // not attached is fine: logging out twice succeeds

@@ -75,8 +75,11 @@ public:
     // password; "4+0" with the localised failure text.
     void changePasswordWithOld(const QString &oldPassword, const QString &newPassword, const QString &riminder,
                                const QVDiskComplateBlock &complate);
-    // Cancels transfers and backup, waits for a store call in progress,
-    // detaches and clears both flags. Always succeeds (code 0).
+    // Cancels transfers and backup, waits until every running transfer,
+    // backup or restore call has seen its cancel and returned (so a partial
+    // file is removed before the store goes), detaches and clears both
+    // flags. Always succeeds (code 0). Callbacks of those calls must not
+    // wait for the thread that logs out.
     void logOutComplate(const QVDiskComplateBlock &complate);
 
     // The stored password hint; a null QString when there is none.
@@ -351,6 +354,8 @@ private:
     // ---- backup state ----
     // One flag for backup and restore alike; lowered when a copy starts.
     std::atomic<bool> m_isCancelBackupAndRestore{false};
+    // Held by each backup and restore call, so log-out can wait for it.
+    QVSerialCall m_backupCall;
 
     enum class QVCopyOutcome { Done, Failed, Cancelled };
     // The copy routine; failure receives the message of a failure.

@@ -251,6 +251,7 @@ void QVDiskFileManager::cancelBackup()
 void QVDiskFileManager::backUpDiskDataProgressBlock(const QVBackupProgressBlock &progressBlock,
                                                     const QVBackupResultBlock &resultBlock)
 {
+    QVSerialCall::Scope call(m_backupCall);
     const QString vault = vaultFolderPath();
     if (!QFileInfo(vault).isDir())
         return report(resultBlock, false, QStringLiteral("未发现保管库"), QString());
@@ -334,6 +335,7 @@ void QVDiskFileManager::RestoreDiskDataWithSelectedPath(const QString &path,
                                                         const QVBackupProgressBlock &progressBlock,
                                                         const QVBackupResultBlock &resultBlock)
 {
+    QVSerialCall::Scope call(m_backupCall);
     // Without a drive the vault path would be one at the file system's root.
     if (path.isEmpty() || !QFileInfo(path).isDir() || currentDiskPath().isEmpty())
         return report(resultBlock, false, QString(), QString());

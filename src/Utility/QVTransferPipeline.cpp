@@ -14,7 +14,7 @@ QVTransferPipeline::QVTransferPipeline(std::function<void()> onCancel)
 
 void QVTransferPipeline::start(std::shared_ptr<Run> run, quint64 totalBytes, ReportBlock block)
 {
-    std::lock_guard call(m_callMutex);
+    QVSerialCall::Scope call(m_call);
     {
         std::lock_guard state(m_stateMutex);
         ++m_generation;
@@ -33,7 +33,7 @@ void QVTransferPipeline::start(std::shared_ptr<Run> run, quint64 totalBytes, Rep
 
 void QVTransferPipeline::step()
 {
-    std::lock_guard call(m_callMutex);
+    QVSerialCall::Scope call(m_call);
     runSteps();
 }
 
@@ -55,7 +55,7 @@ void QVTransferPipeline::answerIntoItself(quint64 code)
 // slot is one of the answer fields, guarded by the state mutex.
 void QVTransferPipeline::answer(quint64 &slot, quint64 code)
 {
-    std::lock_guard call(m_callMutex);
+    QVSerialCall::Scope call(m_call);
     {
         std::lock_guard state(m_stateMutex);
         slot = code;

@@ -17,6 +17,8 @@
 // Callbacks run on the calling thread with no lock of the pipeline's held
 // except the call lock: a callback must not call start, step or an answer
 // of the same pipeline (cancel is fine).
+#include "QVSerialCall.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -86,6 +88,9 @@ public:
     void answerIntoItself(quint64 code);
     // Drops the run; a running call ends at its next chunk or step without a report.
     void cancel();
+    // Returns once no start, step or answer call is running (a cancelled
+    // one has then removed its partial file); at once from inside a call.
+    void waitUntilIdle() { m_call.waitUntilIdle(); }
 
     // For the steps of a run.
     bool isCancelled() const { return m_cancel.load(std::memory_order_acquire); }
@@ -125,7 +130,7 @@ private:
     QString firstFreeName(const Run &run, qint64 index, const QString &name, bool isFolder) const;
 
     std::function<void()> m_onCancel;
-    std::mutex m_callMutex;
+    QVSerialCall m_call;
 
     mutable std::mutex m_stateMutex;
     quint64 m_generation = 0;  // bumped by start and cancel: a stale call stops

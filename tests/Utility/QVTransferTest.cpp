@@ -514,6 +514,65 @@ TEST_F(QVTransferTest, CancelDuringAChunkRemovesThePartialFileAndReportsNothing)
     EXPECT_TRUE(child(root, "big.bin"));
 }
 
+// Locking while a file is being written: the log-out must let the run's
+// cancel remove the partial file before it detaches, so after signing in
+// again the file is absent, never listed at its full size and cut short.
+TEST_F(QVTransferTest, LockDuringATransferLeavesNoCutOffFile)
+{
+    const QByteArray big = randomBytes(16 * 1024 * 1024, 9);
+    writeFile(mac("in/big.bin"), big);
+    ASSERT_EQ(encode({"in/big.bin"}, root), std::vector<std::string>{"ok"});
+    const ProtectPtr d = makeFolder(root, "d");
+
+    // After a few chunks another thread locks; the worker goes on only once
+    // the lock is done or has had ample time to be (it waits for the worker).
+    std::thread lock;
+    int chunks = 0;
+    auto lockAfterThreeChunks = [&](quint64 done) {
+        if (done == 0 || ++chunks != 3)
+            return;
+        lock = std::thread([&] { manager.logOutComplate({}); });
+        QElapsedTimer waited;
+        waited.start();
+        while (manager.mountSucess() && waited.elapsed() < 500)
+            std::this_thread::yield();
+    };
+    struct Row {
+        const char *name;
+        QString folder;
+        std::function<void()> run;
+    } rows[] = {
+        {"encode", QStringLiteral("/"),
+         [&] {
+             manager.setEncodeProgressBlock([&](quint64, quint64 done, const QString &) { lockAfterThreeChunks(done); });
+             writeFile(mac("in2/new.bin"), big);
+             encode({"in2/new.bin"}, root);
+         }},
+        {"copy", QStringLiteral("/d"),
+         [&] {
+             manager.setOperateDiskProgressBlock(
+                 [&](quint64, quint64 done, const ProtectPtr &) { lockAfterThreeChunks(done); });
+             operate({child(root, "big.bin")}, d, true);
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        chunks = 0;
+        std::thread worker(row.run);
+        worker.join();
+        ASSERT_TRUE(lock.joinable());
+        lock.join();
+        EXPECT_FALSE(manager.mountSucess());
+        manager.setOperateDiskProgressBlock({});
+
+        attach(drive.path(), false);
+        const QString name = row.folder == QLatin1String("/") ? QStringLiteral("new.bin") : QStringLiteral("big.bin");
+        EXPECT_FALSE(vaultHas(row.folder, name));
+        EXPECT_EQ(vaultBytes(QVProtectFileWrapper::joinVaultPath(row.folder, name)), "<missing>");
+        EXPECT_EQ(vaultBytes(QStringLiteral("/big.bin")), big);
+    }
+}
+
 TEST_F(QVTransferTest, CancelWhilePausedAndANewStartDropTheRun)
 {
     writeFile(mac("in/a.txt"), "new");
