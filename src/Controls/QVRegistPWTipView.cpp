@@ -8,6 +8,11 @@
 
 QVRegistPWTipView::QVRegistPWTipView(QWidget *parent) : QWidget(parent) {}
 
+QVRegistPWTipView::QVRegistPWTipView(const QColor &fillColor, const QColor &textColor, QWidget *parent)
+    : QWidget(parent), m_fillColor(fillColor), m_textColor(textColor)
+{
+}
+
 QFont QVRegistPWTipView::tipFont() const
 {
     QFont font = this->font();
@@ -43,12 +48,12 @@ void QVRegistPWTipView::paintEvent(QPaintEvent *)
     outline.lineTo(w, 6);
     outline.lineTo(w, h);
     outline.closeSubpath();
-    p.fillPath(outline, QColor(239, 155, 149));
+    p.fillPath(outline, m_fillColor);
 
     if (m_tipString.isEmpty())
         return;
     p.setFont(tipFont());
-    p.setPen(QColor(227, 9, 32));
+    p.setPen(m_textColor);
     const QRectF text((w - m_strSize.width()) * 0.5, h - 2 - m_strSize.height(), m_strSize.width(),
                       m_strSize.height());
     p.drawText(text, Qt::AlignLeft, m_tipString);

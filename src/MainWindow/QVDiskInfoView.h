@@ -1,0 +1,28 @@
+#pragma once
+// The drive information panel at the bottom of the main window: a rounded
+// white panel with a separator after its first 100 points, and three labels
+// the main view fills (the drive's name, the protection type, the used space).
+#include <QWidget>
+
+class QLabel;
+
+class QVDiskInfoView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit QVDiskInfoView(QWidget *parent = nullptr);
+
+    QLabel *diskNameLab() const { return m_diskNameLab; }
+    QLabel *protectTypeLab() const { return m_protectTypeLab; }
+    QLabel *usedStateLab() const { return m_usedStateLab; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QLabel *m_diskNameLab = nullptr;
+    QLabel *m_protectTypeLab = nullptr;
+    QLabel *m_usedStateLab = nullptr;
+};
