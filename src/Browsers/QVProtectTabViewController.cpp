@@ -280,7 +280,7 @@ void QVProtectTabViewController::viewDidLoad()
             const bool success = result.isSuccess();
             const QVProtectFileWrapperPtr root = result.successValue();
             const QString tips = result.errorDic().value(DiskErrorTipsKey).toString();
-            dispatchMain(self, [self, success, root, tips] {
+            dispatchMain([self, success, root, tips] {
                 if (!self)
                     return;
                 self->stopActivityIndicator();
@@ -553,7 +553,7 @@ void QVProtectTabViewController::openFile(const QVProtectFileWrapperPtr &file)
     QVDiskFileManager *manager = m_manager;
     dispatchGlobal([self, manager, file] {
         const QString path = manager->cacheFileToComputer(file);
-        dispatchMain(self, [self, path] {
+        dispatchMain([self, path] {
             if (!self || !self->m_mainVC)
                 return;
             QVBaseViewController *main = self->m_mainVC->mainViewController();
@@ -576,18 +576,15 @@ void QVProtectTabViewController::acceptDroppedComputerItems(const QVComputerItem
 void QVProtectTabViewController::acceptDroppedProtectFiles(const QVProtectFileWrapperList &files,
                                                            const QVProtectFileWrapperPtr &destance)
 {
-    QPointer<QVProtectTabViewController> self(this);
     QVMainViewControllerInterface *mainVC = m_mainVC;
     if (!mainVC)
         return;
-    // The main view outlives a task it started only while it is not locked;
-    // the back pointer is read again on the worker through the guard.
-    dispatchGlobal([self, files, destance] {
-        QVMainViewControllerInterface *main = nullptr;
-        if (self)
-            main = self->m_mainVC;
-        if (main)
-            main->operateDiskWithSelectedFiles(files, destance, false);
+    // The back pointer is read here, on the main thread; the worker only
+    // checks that the main view still lives.
+    QPointer<QVBaseViewController> alive(mainVC->mainViewController());
+    dispatchGlobal([alive, mainVC, files, destance] {
+        if (alive)
+            mainVC->operateDiskWithSelectedFiles(files, destance, false);
     });
 }
 
@@ -631,9 +628,9 @@ void QVProtectTabViewController::sortChildrenInBackground(const QVProtectFileWra
             done();
         };
         if (delay > 0)
-            dispatchAfter(self, delay, QVQueue::Main, swapIn);
+            dispatchAfter(delay, QVQueue::Main, swapIn);
         else
-            dispatchMain(self, swapIn);
+            dispatchMain(swapIn);
     });
 }
 

@@ -595,7 +595,7 @@ void QVMainViewController::startSearch(const QString &keyString)
         search->setIsDirectory(true);
         if (shown)
             search->setAllSubFileArray(manager->searchFileWithKeyString(keyString, shown));
-        dispatchMain(self, [self, search] {
+        dispatchMain([self, search] {
             if (!self)
                 return;
             self->stopActivityIndicator();
