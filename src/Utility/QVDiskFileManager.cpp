@@ -70,7 +70,7 @@ QVDiskFileManager &QVDiskFileManager::shareDiskFileManager()
 }
 
 QVDiskFileManager::QVDiskFileManager()
-    : m_vaultTree(new QVVaultTree(this)), m_computerTree(new QVComputerTree(this))
+    : m_vaultTree(new QVVaultTree(this)), m_computerTree(new QVComputerTree(this)), m_store(QVStoreGate::shared())
 {
     // The tree owners emit on the main thread whichever thread made us.
     if (QCoreApplication *app = QCoreApplication::instance(); app && thread() != app->thread())
@@ -117,7 +117,7 @@ void QVDiskFileManager::startManagerWithDiskPath(const QString &path, const QVDi
     }
     int r;
     {
-        std::lock_guard<std::mutex> lock(m_storeMutex);
+        const auto lock = m_store.hold();
         r = fs_mount(path.toUtf8().constData());
         if (r == 0 || r == 2) {
             m_mountSucess = true;
@@ -146,7 +146,7 @@ void QVDiskFileManager::createAccountWithPassword(const QString &password, const
     }
     int r;
     {
-        std::lock_guard<std::mutex> lock(m_storeMutex);
+        const auto lock = m_store.hold();
         r = fs_mkfs(password.toUtf8().constData(), tip.toUtf8().constData()); // a null hint is ""
     }
     if (r != 0)
@@ -167,7 +167,7 @@ void QVDiskFileManager::loginWithPassword(const QString &password, const QVDiskC
     }
     int r;
     {
-        std::lock_guard<std::mutex> lock(m_storeMutex);
+        const auto lock = m_store.hold();
         r = fs_login(password.toUtf8().constData());
     }
     if (r < 0) {
@@ -195,7 +195,7 @@ void QVDiskFileManager::changePasswordWithOld(const QString &oldPassword, const 
     }
     int r;
     {
-        std::lock_guard<std::mutex> lock(m_storeMutex);
+        const auto lock = m_store.hold();
         r = fs_passwd(oldPassword.toUtf8().constData(), newPassword.toUtf8().constData(),
                       riminder.toUtf8().constData());
     }
@@ -220,7 +220,7 @@ void QVDiskFileManager::logOutComplate(const QVDiskComplateBlock &complate)
     m_operateDiskPipeline.waitUntilIdle();
     m_backupCall.waitUntilIdle();
     {
-        std::lock_guard<std::mutex> lock(m_storeMutex);
+        const auto lock = m_store.hold();
         fs_umount(); // not attached is fine: logging out twice succeeds
         m_isLogin = false;
         m_mountSucess = false;
@@ -230,7 +230,7 @@ void QVDiskFileManager::logOutComplate(const QVDiskComplateBlock &complate)
 
 QString QVDiskFileManager::acquirePasswordTip()
 {
-    std::lock_guard<std::mutex> lock(m_storeMutex);
+    const auto lock = m_store.hold();
     return takeStoreString(fs_get_prompt());
 }
 
@@ -269,7 +269,7 @@ bool QVDiskFileManager::formatDisk()
     if (!QFileInfo(info.absolutePath()).isWritable())
         return false;
     // Not while a store call is reading or writing the folder.
-    std::lock_guard<std::mutex> lock(m_storeMutex);
+    const auto lock = m_store.hold();
     if (info.isDir() && !info.isSymLink())
         return QDir(vault).removeRecursively();
     return QFile::remove(vault);
@@ -277,14 +277,14 @@ bool QVDiskFileManager::formatDisk()
 
 QString QVDiskFileManager::configValue(const char *key)
 {
-    std::lock_guard<std::mutex> lock(m_storeMutex);
+    const auto lock = m_store.hold();
     return takeStoreString(fs_config_get(key));
 }
 
 bool QVDiskFileManager::storeConfigValue(const char *key, const QString &value)
 {
     const QByteArray text = value.toUtf8();
-    std::lock_guard<std::mutex> lock(m_storeMutex);
+    const auto lock = m_store.hold();
     fs_config_set(key, text.constData()); // judged by reading it back
     const QString readBack = takeStoreString(fs_config_get(key));
     return !readBack.isNull() && readBack == QString::fromUtf8(text);

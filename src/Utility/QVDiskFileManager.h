@@ -8,6 +8,7 @@
 //   QVDiskFileManagerTransfer.cpp  encode, decode, copy or move
 //   QVDiskFileManagerBackup.cpp    backup, restore, cache folders
 // Each family keeps its declarations inside its own block below.
+#include "QVStoreGate.h"
 #include "QVTransferPipeline.h"
 
 #include <QList>
@@ -111,7 +112,7 @@ public:
     // ---- vault tree ----
     // Every operation runs synchronously on the calling thread (callers use
     // the global queue) and calls its callback, if any, before it returns,
-    // holding neither the store mutex nor the tree mutex.
+    // holding neither the store gate nor the tree mutex.
     using QVTreeComplateBlock = QVDiskComplateBlock;
 
     // Totals of a node's subtree: bytes of its files and their number
@@ -161,7 +162,7 @@ public:
     // and copy or move inside the vault. A start, answer or continue call
     // runs on the caller's thread up to the run's next stop, its end or a
     // cancel, and calls its callbacks on that thread, holding neither the
-    // store mutex nor the tree mutex. Calls of one pipeline are serialised;
+    // store gate nor the tree mutex. Calls of one pipeline are serialised;
     // a cancel never waits and no report follows it.
     // The completion callback gets each stop (area "7+1", "8+1" or "12+1",
     // code 5 to 9) and the end of the run (success code 0); after a stop,
@@ -291,10 +292,10 @@ private:
     QVComputerTree *m_computerTree;
 
     // ---- session state ----
-    // Held around every store call, from any family: the store must never see two calls at once.
-    std::mutex m_storeMutex;
+    // Every store call, from any family, passes the one gate of the process.
+    QVStoreGate &m_store;
 
-    // Reads a setting; a null QString when missing. Takes the store mutex.
+    // Reads a setting; a null QString when missing. Takes the store gate.
     QString configValue(const char *key);
     // Writes a setting and reports whether it reads back equal.
     bool storeConfigValue(const char *key, const QString &value);

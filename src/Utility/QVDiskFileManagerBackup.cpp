@@ -27,9 +27,8 @@ const char kAppFolderName[] = "Quorvel";
 // A backup being written: "." + its date text + this, renamed when complete.
 const char kPartialSuffix[] = ".partial";
 
-// Backups and restores copy in chunks of 3 MiB, cached openings in 2 MiB.
+// Backups and restores copy in chunks of 3 MiB (cached openings in the transfers' 2 MiB).
 constexpr qint64 kCopyChunkSize = 3 * 1024 * 1024;
-constexpr int kCacheChunkSize = 2 * 1024 * 1024;
 
 QString localized(const char *key)
 {
@@ -359,7 +358,7 @@ void QVDiskFileManager::RestoreDiskDataWithSelectedPath(const QString &path,
     bool swapped = false;
     {
         // No store call may be reading the folder while it is swapped.
-        std::lock_guard<std::mutex> lock(m_storeMutex);
+        const auto lock = m_store.hold();
         const bool hadVault = pathExists(vault);
         if (hadVault && pathExists(aside))
             removePath(aside);
@@ -401,46 +400,23 @@ QString QVDiskFileManager::cacheFileToComputer(const std::shared_ptr<QVProtectFi
         return {};
     const QString destination = QStringLiteral("%1/%2").arg(folder, name);
     const quint64 size = wrapper->fileSize();
-    const QByteArray vaultPath = wrapper->filePath().toUtf8();
-
-    fs_handle handle;
-    {
-        std::lock_guard<std::mutex> lock(m_storeMutex);
-        handle = fs_open(vaultPath.constData(), FS_OPEN_READ, size);
-    }
+    const fs_handle handle = m_store.open(wrapper->filePath(), FS_OPEN_READ, size);
     QFile out(destination);
     const bool created = out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
-    auto closeHandle = [&] {
-        std::lock_guard<std::mutex> lock(m_storeMutex);
-        fs_close(handle);
-    };
     if (handle < 0)
         return {};
     if (!created) {
-        closeHandle();
+        m_store.close(handle);
         return {};
     }
-
-    std::vector<char> buffer(kCacheChunkSize);
-    quint64 bytesRead = 0;
-    bool written = true;
-    for (;;) {
-        int read;
-        {
-            std::lock_guard<std::mutex> lock(m_storeMutex);
-            read = fs_read(handle, buffer.data(), kCacheChunkSize);
-        }
-        if (read <= 0)
-            break;
-        bytesRead += quint64(read);
-        if (out.write(buffer.data(), read) != read) {
-            written = false;
-            break;
-        }
-    }
-    closeHandle();
+    // The transfers' chunk loop, with nothing to cancel or report.
+    const QVTransferPipeline::ChunkResult copied = QVTransferPipeline::copyChunkLoop(
+        [&](char *buffer, qint64 capacity) { return m_store.read(handle, buffer, capacity); },
+        [&](const char *bytes, qint64 length) { return out.write(bytes, length) == length; },
+        QVTransferPipeline::ChunkEnd::AtEndOfSource, 0, {});
+    m_store.close(handle);
     out.close();
-    if (!written || bytesRead != size)
+    if (copied.outcome != QVTransferPipeline::Outcome::Done || copied.bytes != size)
         return {};  // the short copy stays until the cache is cleaned
     return destination;
 }

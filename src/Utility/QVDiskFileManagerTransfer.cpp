@@ -3,7 +3,7 @@
 //   decode        vault nodes -> a folder on the computer (QFile)
 //   encode        computer nodes -> a vault folder
 //   copy or move  vault nodes -> another vault folder
-// Every store call holds m_storeMutex for that one call; tree reads that
+// Every store call passes the store gate alone; tree reads that
 // must stay consistent hold the tree mutex; neither is held across a callback.
 // Node edits go through the tree owners, which apply them on the main thread:
 // a run on a worker does not read its own edits back, so it keeps a note of
@@ -198,48 +198,23 @@ public:
     explicit QVTransferSteps(QVDiskFileManager &manager) : m_manager(manager) {}
 
 protected:
-    // One store call under the store mutex.
-    template <class Call>
-    auto store(Call &&call) const
-    {
-        std::lock_guard lock(m_manager.m_storeMutex);
-        return call();
-    }
-
-    int storeClose(fs_handle handle) const
-    {
-        return store([&] { return fs_close(handle); });
-    }
-
-    int storeUnlink(const QString &path) const
-    {
-        const QByteArray p = path.toUtf8();
-        return store([&] { return fs_unlink(p.constData()); });
-    }
-
+    int storeClose(fs_handle handle) const { return m_manager.m_store.close(handle); }
+    int storeUnlink(const QString &path) const { return m_manager.m_store.unlink(path); }
+    int storeMkdir(const QString &path) const { return m_manager.m_store.mkdir(path); }
     fs_handle storeOpen(const QString &path, int mode, quint64 size) const
     {
-        const QByteArray p = path.toUtf8();
-        return store([&] { return fs_open(p.constData(), mode, size); });
-    }
-
-    int storeMkdir(const QString &path) const
-    {
-        const QByteArray p = path.toUtf8();
-        return store([&] { return fs_mkdir(p.constData()); });
+        return m_manager.m_store.open(path, mode, size);
     }
 
     QVTransferPipeline::ChunkRead readFromStore(fs_handle handle) const
     {
-        return [this, handle](char *buffer, qint64 capacity) -> qint64 {
-            return store([&] { return fs_read(handle, buffer, int(capacity)); });
-        };
+        return [this, handle](char *buffer, qint64 capacity) { return m_manager.m_store.read(handle, buffer, capacity); };
     }
 
     QVTransferPipeline::ChunkWrite writeToStore(fs_handle handle) const
     {
         return [this, handle](const char *bytes, qint64 length) {
-            return store([&] { return fs_write(handle, bytes, int(length)); }) == length;
+            return m_manager.m_store.write(handle, bytes, length);
         };
     }
 

@@ -1,5 +1,5 @@
 // The vault tree operations of the session object: load, new folder, sizes,
-// delete, rename, search. Store calls hold m_storeMutex; tree reads and
+// delete, rename, search. Store calls pass the store gate; tree reads and
 // changes that must be consistent hold the tree mutex; neither is held while
 // a callback runs, and the tree mutex is never held around a store call.
 // Nodes of the shown tree change only through the tree owner (vaultTree()).
@@ -88,9 +88,9 @@ void answerSuccess(const QVDiskFileManager::QVTreeComplateBlock &complate, const
 } // namespace
 
 // Lists one vault folder; false when the store gives no listing.
-static bool listVaultFolder(std::mutex &storeMutex, const QString &path, std::vector<ListedEntry> &entries)
+static bool listVaultFolder(QVStoreGate &store, const QString &path, std::vector<ListedEntry> &entries)
 {
-    std::lock_guard lock(storeMutex);
+    const auto lock = store.hold();
     fs_dirlist *list = fs_opendir(path.toUtf8().constData());
     if (!list)
         return false;
@@ -163,7 +163,7 @@ void QVDiskFileManager::fillFolder(const NodePtr &folder, bool throughOwner)
         const QString path = current->filePath();
 
         std::vector<ListedEntry> entries;
-        if (!listVaultFolder(m_storeMutex, path, entries))
+        if (!listVaultFolder(m_store, path, entries))
             continue; // a folder that cannot be listed stays empty
 
         NodeList children;
@@ -202,11 +202,7 @@ void QVDiskFileManager::createDirInFolderPath(const QString &folderPath, const Q
         return fail(QStringLiteral("6+1"), QStringLiteral("4"));
 
     const QString path = QVProtectFileWrapper::joinVaultPath(folderPath, dirName);
-    int made;
-    {
-        std::lock_guard lock(m_storeMutex);
-        made = fs_mkdir(path.toUtf8().constData());
-    }
+    const int made = m_store.mkdir(path);
     if (made != 0)
         return fail(QStringLiteral("6+0"), QStringLiteral("fs_mkdir--%1").arg(made));
 
@@ -358,11 +354,7 @@ void QVDiskFileManager::removeProtectedNodes(const NodeList &wrappers, const QVT
     bool failed = false;
     for (const NodePtr &file : files) {
         const QString path = file->filePath();
-        int removed;
-        {
-            std::lock_guard lock(m_storeMutex);
-            removed = fs_unlink(path.toUtf8().constData());
-        }
+        const int removed = m_store.unlink(path);
         if (removed != 0) {
             qInfo().noquote() << QStringLiteral("removeFileFailed_%1_%2").arg(removed).arg(path);
             failed = true;
@@ -381,11 +373,7 @@ void QVDiskFileManager::removeProtectedNodes(const NodeList &wrappers, const QVT
         for (const auto &[level, folder] : ordered) {
             Q_UNUSED(level);
             const QString path = folder->filePath();
-            int removed;
-            {
-                std::lock_guard lock(m_storeMutex);
-                removed = fs_rmdir(path.toUtf8().constData());
-            }
+            const int removed = m_store.rmdir(path);
             if (removed != 0) {
                 qInfo().noquote() << QStringLiteral("removeFailed__%1").arg(path);
                 failed = true;
@@ -420,11 +408,7 @@ QString QVDiskFileManager::renameProtectWrapper(const NodePtr &wrapper, const QS
 
     const QString oldPath = wrapper->filePath();
     const QString newPath = QVProtectFileWrapper::joinVaultPath(wrapper->parentFolderPath(), name);
-    int renamed;
-    {
-        std::lock_guard lock(m_storeMutex);
-        renamed = fs_rename(oldPath.toUtf8().constData(), newPath.toUtf8().constData());
-    }
+    const int renamed = m_store.rename(oldPath, newPath);
     if (renamed != 0) {
         qInfo().noquote() << QStringLiteral("oldPath__%1").arg(oldPath);
         qInfo().noquote() << QStringLiteral("newPath__%1").arg(newPath);

@@ -14,7 +14,7 @@
 // insert, a subtree path rewrite) holds
 //     std::lock_guard lock(QVProtectFileWrapper::treeMutex());
 // around the whole step. Never call the store or a callback while holding
-// it; where that cannot be avoided take the store mutex first and the tree
+// it; where that cannot be avoided take the store gate first and the tree
 // mutex second, never the other way round.
 #include <QList>
 #include <QString>

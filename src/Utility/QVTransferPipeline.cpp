@@ -263,6 +263,23 @@ QVTransferPipeline::ChunkResult QVTransferPipeline::copyChunks(const ChunkRead &
                                                                ChunkEnd end, quint64 byteCount,
                                                                const std::function<void()> &reportChunk)
 {
+    return copyChunkLoop(read, write, end, byteCount, [&](qint64 got) {
+        if (isCancelled())
+            return false;
+        {
+            std::lock_guard state(m_stateMutex);
+            m_doneBytes += static_cast<quint64>(got);
+        }
+        if (reportChunk)
+            reportChunk();
+        return true;
+    });
+}
+
+QVTransferPipeline::ChunkResult QVTransferPipeline::copyChunkLoop(const ChunkRead &read, const ChunkWrite &write,
+                                                                  ChunkEnd end, quint64 byteCount,
+                                                                  const std::function<bool(qint64)> &afterChunk)
+{
     ChunkResult result;
     // Left uninitialised: a small file touches only the pages it uses.
     std::unique_ptr<char[]> buffer(new char[static_cast<size_t>(ChunkSize)]);
@@ -283,17 +300,11 @@ QVTransferPipeline::ChunkResult QVTransferPipeline::copyChunks(const ChunkRead &
             result.outcome = Outcome::Failed;
             return result;
         }
-        if (isCancelled()) {
+        if (afterChunk && !afterChunk(got)) {
             result.outcome = Outcome::Cancelled;
             return result;
         }
         result.bytes += static_cast<quint64>(got);
-        {
-            std::lock_guard state(m_stateMutex);
-            m_doneBytes += static_cast<quint64>(got);
-        }
-        if (reportChunk)
-            reportChunk();
     }
 }
 

@@ -115,6 +115,10 @@ public:
     // Cancelled the caller closes its handles and deletes the destination.
     ChunkResult copyChunks(const ChunkRead &read, const ChunkWrite &write, ChunkEnd end,
                            quint64 byteCount, const std::function<void()> &reportChunk);
+    // The same loop outside a run: afterChunk (if any) gets each chunk's
+    // size once it is written and returns false to cancel.
+    static ChunkResult copyChunkLoop(const ChunkRead &read, const ChunkWrite &write, ChunkEnd end,
+                                     quint64 byteCount, const std::function<bool(qint64)> &afterChunk);
 
     // The n-th kept-copy name of an item: Photos(0); a(0).txt; notes(0); .profile(0).
     static QString keptCopyName(const QString &name, bool isFolder, int n);
