@@ -5,6 +5,7 @@
 #include "QVDiskFileManager.h"
 #include "QVDiskResultObjct.h"
 #include "QVDispatch.h"
+#include "QVFolderDetailInfoView.h"
 #include "QVPresentAnimator.h"
 #include "QVReminderView.h"
 #include "QVTool.h"
@@ -699,7 +700,8 @@ void QVProtectTabViewController::showProtectFileDetailInfo(QObject *)
 {
     if (!m_mainVC || m_selectedFiles.size() != 1 || !m_selectedFiles.first()->isDirectory())
         return;
-    // The folder detail panel is not built yet.
+    m_mainVC->mainViewController()->presentViewController(
+        new QVFolderDetailInfoView(m_selectedFiles.first(), m_manager), new QVPresentAnimator);
 }
 
 // ---- spinner and dialogs ----

@@ -6,7 +6,10 @@
 #include "QVDiskFileManager.h"
 #include "QVDispatch.h"
 #include "QVHoverImgBtn.h"
+#include "QVDiskInfoView.h"
 #include "QVMainMenu.h"
+#include "QVMainSplitView.h"
+#include "QVSearchView.h"
 #include "QVProtectTabViewController.h"
 #include "QVTool.h"
 
@@ -148,6 +151,14 @@ QVMainViewController::QVMainViewController(QWidget *parent) : QVBaseViewControll
 {
     setObjectName(QStringLiteral("QVMainViewController"));
     m_manager = &QVDiskFileManager::shareDiskFileManager();
+    // The areas are there before the load step runs, as embedded children.
+    buildLayout();
+}
+
+void QVMainViewController::setDiskFileManager(QVDiskFileManager *manager)
+{
+    m_manager = manager;
+    m_protectTabVC->setDiskFileManager(manager);
 }
 
 QVMainViewController::~QVMainViewController()
@@ -188,20 +199,30 @@ void QVMainViewController::buildLayout()
     // Dark top band: the lock button and its caption on the right.
     m_topBarView = new QWidget(this);
     m_topBarView->setObjectName(QStringLiteral("topBarView"));
-    m_topBarView->setFixedHeight(44);
+    m_topBarView->setFixedHeight(40);
     auto *top = new QHBoxLayout(m_topBarView);
     top->setContentsMargins(16, 4, 16, 4);
+    top->setSpacing(6);
     top->addStretch();
     m_lockBtn = new QVHoverImgBtn(m_topBarView);
     m_lockBtn->setObjectName(QStringLiteral("lockBtn"));
-    m_lockBtn->setFixedSize(28, 28);
+    m_lockBtn->setFixedSize(26, 26);
     top->addWidget(m_lockBtn);
-    m_lockLab = makeLabel(m_topBarView, Qt::white, 11);
+    m_lockLab = makeLabel(m_topBarView, Qt::white, 10);
     top->addWidget(m_lockLab);
     outer->addWidget(m_topBarView);
 
-    // The dock bar above the vault area, the search field on the right.
-    m_topNextBarView = new QWidget(this);
+    m_lineView = new QWidget(this);
+    m_lineView->setObjectName(QStringLiteral("lineView"));
+    m_lineView->setFixedHeight(1);
+    outer->addWidget(m_lineView);
+
+    // The split view: the dock bar above, the two areas and the drive panel
+    // below; the dock bar's tips float over the edge between them.
+    m_splitView = new QVMainSplitView(this);
+    m_splitView->setObjectName(QStringLiteral("splitView"));
+
+    m_topNextBarView = new QWidget;
     m_topNextBarView->setObjectName(QStringLiteral("topNextBarView"));
     m_topNextBarView->setFixedHeight(48);
     auto *dock = new QHBoxLayout(m_topNextBarView);
@@ -214,22 +235,18 @@ void QVMainViewController::buildLayout()
         dock->addWidget(m_dockButtons[i]);
     }
     dock->addStretch();
-    m_searchSlot = new QHBoxLayout;
-    dock->addLayout(m_searchSlot);
-    outer->addWidget(m_topNextBarView);
-
-    m_lineView = new QWidget(this);
-    m_lineView->setObjectName(QStringLiteral("lineView"));
-    m_lineView->setFixedHeight(1);
-    outer->addWidget(m_lineView);
+    m_searchView = new QVSearchView(m_topNextBarView);
+    m_searchView->setObjectName(QStringLiteral("searchView"));
+    m_searchView->setFixedSize(260, 28);
+    dock->addWidget(m_searchView);
+    m_splitView->addWidget(m_topNextBarView);
 
     // Both areas, each under its rounded header.
-    auto *body = new QWidget(this);
+    auto *body = new QWidget;
     auto *bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(10, 10, 10, 6);
+    bodyLayout->setContentsMargins(10, 10, 10, 8);
     bodyLayout->setSpacing(8);
     m_areaSplitter = new QSplitter(Qt::Horizontal, body);
-    m_areaSplitter->setObjectName(QStringLiteral("splitView"));
     m_areaSplitter->setChildrenCollapsible(false);
     m_areaSplitter->setHandleWidth(10);
 
@@ -246,6 +263,7 @@ void QVMainViewController::buildLayout()
     protectLayout->addWidget(m_protectFileHeaderView);
     m_protectTabVC = new QVProtectTabViewController(protectPane);
     m_protectTabVC->setDiskFileManager(m_manager);
+    paintBackground(m_protectTabVC, Qt::white);
     protectLayout->addWidget(m_protectTabVC, 1);
     m_protectFileFooderView = new QVCornerCustomView(protectPane);
     m_protectFileFooderView->setFixedHeight(14);
@@ -272,22 +290,13 @@ void QVMainViewController::buildLayout()
     m_areaSplitter->setStretchFactor(1, 1);
     bodyLayout->addWidget(m_areaSplitter, 1);
 
-    // The drive panel.
-    m_diskPanel = new QWidget(body);
-    m_diskPanel->setFixedHeight(36);
-    paintBackground(m_diskPanel, Qt::white);
-    auto *disk = new QHBoxLayout(m_diskPanel);
-    disk->setContentsMargins(14, 0, 14, 0);
-    m_diskNameLab = makeLabel(m_diskPanel, QColor(51, 51, 51), 11);
-    m_protectTypeLab = makeLabel(m_diskPanel, QColor(102, 102, 102), 10);
-    m_usedStateLab = makeLabel(m_diskPanel, QColor(102, 102, 102), 10);
-    disk->addWidget(m_diskNameLab);
-    disk->addSpacing(24);
-    disk->addWidget(m_protectTypeLab);
-    disk->addStretch();
-    disk->addWidget(m_usedStateLab);
-    bodyLayout->addWidget(m_diskPanel);
-    outer->addWidget(body, 1);
+    m_bottomBarView = new QVDiskInfoView(body);
+    m_bottomBarView->setObjectName(QStringLiteral("bottomBarView"));
+    m_bottomBarView->setFixedHeight(40);
+    bodyLayout->addWidget(m_bottomBarView);
+    m_splitView->addWidget(body);
+    m_splitView->setStretchFactor(1, 1);
+    outer->addWidget(m_splitView, 1);
 }
 
 // ---- load ----
@@ -295,7 +304,6 @@ void QVMainViewController::buildLayout()
 void QVMainViewController::viewDidLoad()
 {
     QVBaseViewController::viewDidLoad();
-    buildLayout();
     m_protectTabVC->setMainVC(this);
     m_protectTabVC->setSearchResultWrapperContainer(std::make_shared<QVProtectFileWrapperList>());
     m_protectTabVC->setIsDisplaySrarchResult(false);
@@ -305,6 +313,19 @@ void QVMainViewController::viewDidLoad()
         if (window)
             windowBecomeKey(window);
     });
+
+    // Both hooks hold the controller weakly.
+    {
+        QPointer<QVMainViewController> self(this);
+        m_searchView->setStartSearchBlock([self](const QString &text) {
+            if (self)
+                self->startSearch(text);
+        });
+        m_searchView->setEndSearchBlock([self] {
+            if (self)
+                self->endSearch();
+        });
+    }
 
     setFocusLocation(FocusNone);
 
@@ -328,9 +349,9 @@ void QVMainViewController::viewDidLoad()
     m_protectFileHeaderView->setCornerValue(20, QColor(229, 229, 229), 5);
     m_computerFileHeaderView->setCornerValue(20, QColor(229, 229, 229), 5);
 
-    m_diskNameLab->setText(localized("String_55"));
-    m_protectTypeLab->setText(localized("String_56"));
-    m_usedStateLab->setText(m_manager->diskUsedStateString());
+    m_bottomBarView->diskNameLab()->setText(localized("String_55"));
+    m_bottomBarView->protectTypeLab()->setText(localized("String_56"));
+    m_bottomBarView->usedStateLab()->setText(m_manager->diskUsedStateString());
 
     wireDockBar();
     wireMainMenu();
@@ -558,16 +579,15 @@ void QVMainViewController::deselectComputerArea()
 void QVMainViewController::showDockTip(qint64 index)
 {
     QVHoverImgBtn *btn = dockButton(index);
-    if (!btn || !m_areaSplitter)
+    if (!btn)
         return;
-    const QPoint centre = btn->mapToGlobal(QPoint(btn->width() / 2, 0));
-    m_shownTip = localized(kDockRows[index].tipKey);
-    m_shownTipX = m_areaSplitter->mapFromGlobal(centre).x();
+    const QPoint centre = btn->mapTo(m_splitView, QPoint(btn->width() / 2, 0));
+    m_splitView->showTipViewWithString(localized(kDockRows[index].tipKey), centre.x());
 }
 
 void QVMainViewController::hideDockTip()
 {
-    m_shownTip.clear();
+    m_splitView->hideTipView();
 }
 
 // ---- clipboard ----
@@ -624,4 +644,5 @@ void QVMainViewController::endSearch()
 
 void QVMainViewController::registSearchFirstRespond()
 {
+    m_searchView->registFirstRespond();
 }

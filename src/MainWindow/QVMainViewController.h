@@ -34,7 +34,6 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QHBoxLayout;
 class QSplitter;
 class QVComputerFileController;
 class QVDiskFileManager;
@@ -108,12 +107,8 @@ public:
 
     // The session read by the drive panel and the search: the shared one
     // unless set before the view loads.
-    void setDiskFileManager(QVDiskFileManager *manager) { m_manager = manager; }
+    void setDiskFileManager(QVDiskFileManager *manager);
 
-    // The tip the dock bar shows now ("" when none) and its x in the split
-    // view.
-    QString shownDockTip() const { return m_shownTip; }
-    int shownDockTipX() const { return m_shownTipX; }
 
     // The search field's two hooks.
     void startSearch(const QString &keyString);
@@ -190,15 +185,8 @@ private:
     QVMainSplitView *m_splitView = nullptr;
     QSplitter *m_areaSplitter = nullptr;
     QVDiskInfoView *m_bottomBarView = nullptr;
-    QWidget *m_diskPanel = nullptr;
-    QLabel *m_diskNameLab = nullptr;
-    QLabel *m_protectTypeLab = nullptr;
-    QLabel *m_usedStateLab = nullptr;
-    QHBoxLayout *m_searchSlot = nullptr;
     QWidget *m_computerSlot = nullptr;
     std::function<void()> m_deselectComputerArea;
-    QString m_shownTip;
-    int m_shownTipX = 0;
     QWidget *m_topBarView = nullptr;
     QWidget *m_topNextBarView = nullptr;
     QWidget *m_lineView = nullptr;

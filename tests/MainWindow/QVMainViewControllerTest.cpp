@@ -1,15 +1,30 @@
 // The main view's shell: the state right after load, the context menu, the
-// enabling table by dock index, tips, teardown.
+// enabling table by dock index, tips, focus, the search hooks, teardown.
+#include "QVClock.h"
 #include "QVHoverImgBtn.h"
+#include "QVMainMenu.h"
+#include "QVMainSplitTipView.h"
+#include "QVMainSplitView.h"
 #include "QVMainViewController.h"
 #include "QVProtectTabViewController.h"
-#include "QVMainMenu.h"
+#include "QVSearchView.h"
+#include "QVTool.h"
+#include "temporary_home.h"
+#include "trial_vault.h"
+#include "wait_for.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCborArray>
+#include <QCborMap>
 #include <QClipboard>
+#include <QEnterEvent>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QSignalSpy>
+#include <QUrl>
+#include <QWindow>
 
 #include <memory>
 
@@ -202,6 +217,157 @@ TEST_F(MainViewTest, TeardownClearsTheClipboardOnlyWhenItHoldsOurEntries)
         makeView();
     }
     clipboard->clear();
+}
+
+TEST_F(MainViewTest, ADisabledDockButtonStillShowsItsTipAndLeavingHidesIt)
+{
+    view->show();
+    QVHoverImgBtn *addFile = view->dockButton(QVMainViewController::DockAddFile);
+    ASSERT_FALSE(addFile->isEnable());
+    const QPointF inside(1, 1);
+    QEnterEvent enter(inside, addFile->mapToGlobal(inside), addFile->mapToGlobal(inside));
+    QCoreApplication::sendEvent(addFile, &enter);
+    QVMainSplitView *split = view->splitView();
+    ASSERT_TRUE(split->isTipShown());
+    EXPECT_EQ(split->tipView()->tipString(), QVTool::shareTool().acquireLocallizedStringFromKey("String_8"));
+    // Centred under the button.
+    const int buttonCentre = addFile->mapTo(split, QPoint(addFile->width() / 2, 0)).x();
+    EXPECT_NEAR(split->tipView()->geometry().center().x(), buttonCentre, 1);
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(addFile, &leave);
+    EXPECT_FALSE(split->isTipShown());
+}
+
+// The main view over a trial vault.
+class MainViewVaultTest : public MainViewTest
+{
+protected:
+    TemporaryHome home;
+    TrialVault vault;
+    std::unique_ptr<QVManualClock> clock;
+
+    void SetUp() override
+    {
+        vault.mkdir("/A");
+        vault.putFile("/A/bee.txt", "bee");
+        vault.putFile("/A/sea.png", "png");
+        vault.putFile("/top.txt", "top");
+        QGuiApplication::clipboard()->clear();
+        clock = std::make_unique<QVManualClock>();
+        view = std::make_unique<QVMainViewController>();
+        view->setMainMenus(menu.list());
+        view->setDiskFileManager(&vault.manager);
+        view->resize(1200, 760);
+        QSignalSpy loaded(tab(), &QVProtectTabViewController::treeLoaded);
+        view->loadViewIfNeeded();
+        ASSERT_TRUE(loaded.wait(5000));
+        finishSort();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        QGuiApplication::clipboard()->clear();
+    }
+
+    QVProtectTabViewController *tab() const { return view->protectTabVC(); }
+    void finishSort()
+    {
+        ASSERT_TRUE(waitFor([this] { return clock->pendingCount() > 0; }));
+        clock->advance(QVProtectTabViewController::kSortReloadDelay);
+    }
+    void open(const QVProtectFileWrapperPtr &folder)
+    {
+        QVProtectTabViewController::enterFolderInHistory(tab()->historyShowWrappers(),
+                                                         tab()->currentShowWrapperContainer(), folder);
+        tab()->enterFolderReaction(tab()->currentPageIndex());
+        finishSort();
+    }
+    QVProtectFileWrapperPtr vaultRoot() const { return tab()->rootProtectFileWrapper()->allSubFileArray().first(); }
+};
+
+TEST_F(MainViewVaultTest, TheFirstDockRefreshFollowsTheTreeLoad)
+{
+    open(vaultRoot());
+    EXPECT_EQ(dock(), (QList<bool>{true, false, true, true, true, false, false, false}));
+    EXPECT_TRUE(on("addFile"));
+    EXPECT_TRUE(on("createDir"));
+    EXPECT_TRUE(on("selecteAll"));
+}
+
+TEST_F(MainViewVaultTest, FocusOnOneAreaClearsTheOthersSelection)
+{
+    open(vaultRoot());
+    struct Case {
+        qint64 focus;
+        bool vaultCleared;
+    };
+    for (const Case c : {Case{1, false}, Case{2, true}, Case{0, true}, Case{7, false}}) {
+        tab()->selectedAllFile();
+        ASSERT_FALSE(tab()->selectedFiles().isEmpty());
+        view->setFocusLocation(c.focus);
+        EXPECT_EQ(view->focusLocation(), c.focus);
+        EXPECT_EQ(tab()->selectedFiles().isEmpty(), c.vaultCleared) << c.focus;
+    }
+}
+
+TEST_F(MainViewVaultTest, TheMainWindowBecomingKeyTurnsPasteOnOnlyForFilesInsideTheVault)
+{
+    view->show();
+    QWindow *window = view->window()->windowHandle();
+    auto fileUrls = [this] {
+        auto *mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(home.path("x.txt"))});
+        mime->setData("x-special/gnome-copied-files", "copy\nfile:///x.txt");
+        QGuiApplication::clipboard()->setMimeData(mime);
+    };
+    auto vaultClipboard = [] {
+        auto *mime = new QMimeData;
+        mime->setData(QVMainViewController::VaultClipboardType,
+                      QCborValue(QCborArray{QCborMap{{QStringLiteral("path"), QStringLiteral("/top.txt")}}}).toCbor());
+        QGuiApplication::clipboard()->setMimeData(mime);
+    };
+
+    fileUrls();  // at the top level
+    view->windowBecomeKey(window);
+    EXPECT_FALSE(view->dockButton(QVMainViewController::DockPaste)->isEnable());
+
+    open(vaultRoot());
+    vaultClipboard();
+    view->enableWithIndex(QVMainViewController::DockPaste, false);
+    view->windowBecomeKey(window);
+    EXPECT_FALSE(view->dockButton(QVMainViewController::DockPaste)->isEnable());
+
+    fileUrls();
+    QWindow other;
+    view->windowBecomeKey(&other);
+    EXPECT_FALSE(view->dockButton(QVMainViewController::DockPaste)->isEnable());
+    view->windowBecomeKey(window);
+    EXPECT_TRUE(view->dockButton(QVMainViewController::DockPaste)->isEnable());
+    EXPECT_TRUE(on("paste"));
+}
+
+TEST_F(MainViewVaultTest, ASearchShowsItsResultsAsTheirOwnNodeAndItsEndClearsThem)
+{
+    open(vaultRoot());
+    QVSearchView *search = view->searchView();
+    search->inputView()->setText(QStringLiteral("b"));
+    search->searchAction();
+    ASSERT_TRUE(waitFor([this] { return tab()->isDisplaySrarchResult(); }));
+    ASSERT_EQ(tab()->searchResultWrapperContainer()->size(), 1);
+    const QVProtectFileWrapperPtr node = tab()->searchResultWrapperContainer()->first();
+    EXPECT_TRUE(node->isDirectory());
+    EXPECT_EQ(node->parentWrapper(), nullptr);
+    QStringList found;
+    for (const QVProtectFileWrapperPtr &child : node->allSubFileArray())
+        found.append(child->fileName());
+    EXPECT_EQ(found, QStringList{"bee.txt"});
+    // The results stay the tree's own nodes.
+    EXPECT_EQ(node->allSubFileArray().first()->parentWrapper()->fileName(), "A");
+
+    search->cancelSearchAction();
+    EXPECT_FALSE(tab()->isDisplaySrarchResult());
+    EXPECT_TRUE(tab()->searchResultWrapperContainer()->isEmpty());
 }
 
 } // namespace
