@@ -288,6 +288,8 @@ void QVMainViewController::buildLayout()
     m_areaSplitter->addWidget(computerPane);
     m_areaSplitter->setStretchFactor(0, 1);
     m_areaSplitter->setStretchFactor(1, 1);
+    // The vault area a little wider than the computer area at first.
+    m_areaSplitter->setSizes({560, 440});
     bodyLayout->addWidget(m_areaSplitter, 1);
 
     m_bottomBarView = new QVDiskInfoView(body);
