@@ -145,6 +145,24 @@ void paintBackground(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
+// One area's pane: a rounded header with the area's title above what the
+// caller adds to layout.
+QWidget *makeAreaPane(QWidget *parent, QVBoxLayout **layout, QVCornerCustomView **header, QLabel **title)
+{
+    auto *pane = new QWidget(parent);
+    *layout = new QVBoxLayout(pane);
+    (*layout)->setContentsMargins(0, 0, 0, 0);
+    (*layout)->setSpacing(0);
+    *header = new QVCornerCustomView(pane);
+    (*header)->setFixedHeight(34);
+    auto *row = new QHBoxLayout(*header);
+    row->setContentsMargins(14, 0, 14, 0);
+    *title = makeLabel(*header, QColor(51, 51, 51), 11);
+    row->addWidget(*title);
+    (*layout)->addWidget(*header);
+    return pane;
+}
+
 } // namespace
 
 QVMainViewController::QVMainViewController(QWidget *parent) : QVBaseViewController(parent)
@@ -250,17 +268,8 @@ void QVMainViewController::buildLayout()
     m_areaSplitter->setChildrenCollapsible(false);
     m_areaSplitter->setHandleWidth(10);
 
-    auto *protectPane = new QWidget(m_areaSplitter);
-    auto *protectLayout = new QVBoxLayout(protectPane);
-    protectLayout->setContentsMargins(0, 0, 0, 0);
-    protectLayout->setSpacing(0);
-    m_protectFileHeaderView = new QVCornerCustomView(protectPane);
-    m_protectFileHeaderView->setFixedHeight(34);
-    auto *protectHeader = new QHBoxLayout(m_protectFileHeaderView);
-    protectHeader->setContentsMargins(14, 0, 14, 0);
-    m_protectTitleLab = makeLabel(m_protectFileHeaderView, QColor(51, 51, 51), 11);
-    protectHeader->addWidget(m_protectTitleLab);
-    protectLayout->addWidget(m_protectFileHeaderView);
+    QVBoxLayout *protectLayout = nullptr;
+    QWidget *protectPane = makeAreaPane(m_areaSplitter, &protectLayout, &m_protectFileHeaderView, &m_protectTitleLab);
     m_protectTabVC = new QVProtectTabViewController(protectPane);
     m_protectTabVC->setDiskFileManager(m_manager);
     paintBackground(m_protectTabVC, Qt::white);
@@ -269,17 +278,9 @@ void QVMainViewController::buildLayout()
     m_protectFileFooderView->setFixedHeight(14);
     protectLayout->addWidget(m_protectFileFooderView);
 
-    auto *computerPane = new QWidget(m_areaSplitter);
-    auto *computerLayout = new QVBoxLayout(computerPane);
-    computerLayout->setContentsMargins(0, 0, 0, 0);
-    computerLayout->setSpacing(0);
-    m_computerFileHeaderView = new QVCornerCustomView(computerPane);
-    m_computerFileHeaderView->setFixedHeight(34);
-    auto *computerHeader = new QHBoxLayout(m_computerFileHeaderView);
-    computerHeader->setContentsMargins(14, 0, 14, 0);
-    m_computerTitleLab = makeLabel(m_computerFileHeaderView, QColor(51, 51, 51), 11);
-    computerHeader->addWidget(m_computerTitleLab);
-    computerLayout->addWidget(m_computerFileHeaderView);
+    QVBoxLayout *computerLayout = nullptr;
+    QWidget *computerPane =
+        makeAreaPane(m_areaSplitter, &computerLayout, &m_computerFileHeaderView, &m_computerTitleLab);
     m_computerSlot = new QWidget(computerPane);
     paintBackground(m_computerSlot, Qt::white);
     computerLayout->addWidget(m_computerSlot, 1);
