@@ -1,0 +1,540 @@
+#include "QVComputerFileController.h"
+
+#include "QVComputerFolderTreeModel.h"
+#include "QVComputerTree.h"
+#include "QVDiskFileManager.h"
+#include "QVDispatch.h"
+#include "QVFileTreeCellView.h"
+#include "QVFolderSubFileDateCellView.h"
+#include "QVFolderSubFileNameCellView.h"
+#include "QVFolderSubFileSizeCellView.h"
+#include "QVFolderSubFileTableModel.h"
+#include "QVMainViewControllerInterface.h"
+#include "QVOutlineView.h"
+#include "QVPresentAnimator.h"
+#include "QVReminderView.h"
+#include "QVSingleInputAlertView.h"
+#include "QVTableHeaderView.h"
+#include "QVTool.h"
+#include "QVTwoBtnReminderView.h"
+#include "QVVolumeMonitor.h"
+#include "ui_QVComputerFileController.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QScopedValueRollback>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QtDebug>
+
+#include <algorithm>
+
+namespace {
+
+QString localized(const char *key)
+{
+    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
+}
+
+QVComputerFileController::QVOpenFileAction &openFileAction()
+{
+    static QVComputerFileController::QVOpenFileAction action;
+    return action;
+}
+
+// The text after the last "." of a name, "" when there is none or the dot
+// leads the name (".profile" has no extension).
+QString extensionOf(const QString &name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? QString() : name.mid(dot + 1);
+}
+
+QVFileWrapperList replacedIn(QVFileWrapperList list, const QVFileWrapperPtr &old, const QVFileWrapperPtr &node)
+{
+    const qsizetype at = list.indexOf(old);
+    if (at >= 0)
+        list[at] = node;
+    return list;
+}
+
+QVFileWrapperList removedFrom(QVFileWrapperList list, const QVFileWrapperList &gone)
+{
+    list.removeIf([&gone](const QVFileWrapperPtr &node) { return gone.contains(node); });
+    return list;
+}
+
+// Removes the item at path for good (not to a trash); true when nothing is
+// left there.
+bool removeItemAtPath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+    const QFileInfo after(path);
+    return !after.exists() && !after.isSymLink();
+}
+
+} // namespace
+
+QVComputerFileController::QVComputerFileController(QWidget *parent)
+    : QVBaseViewController(parent), m_diskTool(&QVDiskTool::shareDiskTool()),
+      m_manager(&QVDiskFileManager::shareDiskFileManager()), m_standardFolderPaths(defaultStandardFolderPaths())
+{
+}
+
+QVComputerFileController::~QVComputerFileController()
+{
+    if (m_diskTool && m_diskTool->diskToolDelegate() == this)
+        m_diskTool->setDiskToolDelegate(nullptr);
+    qInfo() << "QVComputerFileController dealloc";
+}
+
+QStringList QVComputerFileController::defaultStandardFolderPaths()
+{
+    return {QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+            QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)};
+}
+
+void QVComputerFileController::setOpenFileAction(QVOpenFileAction action)
+{
+    openFileAction() = std::move(action);
+}
+
+QVOutlineView *QVComputerFileController::computerFileTreeTable() const { return m_ui ? m_ui->computerFileTreeTable : nullptr; }
+QTableView *QVComputerFileController::folderSubFileTable() const { return m_ui ? m_ui->folderSubFileTable : nullptr; }
+QSplitter *QVComputerFileController::splitView() const { return m_ui ? m_ui->splitView : nullptr; }
+
+void QVComputerFileController::setDidAcceptDragFileBlock(QVDidAcceptDragFileBlock block)
+{
+    m_didAcceptDragFileBlock = std::move(block);
+}
+
+void QVComputerFileController::loadView()
+{
+    m_ui = std::make_unique<Ui::QVComputerFileController>();
+    m_ui->setupUi(this);
+}
+
+void QVComputerFileController::viewDidLoad()
+{
+    QVOutlineView *tree = m_ui->computerFileTreeTable;
+    QTableView *table = m_ui->folderSubFileTable;
+
+    m_ui->splitView->setStretchFactor(0, 0);
+    m_ui->splitView->setStretchFactor(1, 1);
+    m_ui->splitView->setSizes({90, std::max(1, width() - 90)});
+    m_ui->splitView->setSizes({100, std::max(1, width() - 100)});
+
+    if (m_diskTool)
+        m_diskTool->setDiskToolDelegate(this);
+
+    m_treeModel = new QVComputerFolderTreeModel(this);
+    tree->setModel(m_treeModel);
+    tree->setItemDelegate(new QVFileTreeCellView(tree));
+    m_treeModel->followTree(&m_manager->computerTree());
+
+    m_tableModel = new QVFolderSubFileTableModel(this);
+    m_tableModel->followTree(&m_manager->computerTree());
+    m_tableModel->setDropBlock([this](const QVProtectItemList &items, const QVFileWrapperPtr &destination) {
+        if (m_didAcceptDragFileBlock)
+            m_didAcceptDragFileBlock(items, destination);
+    });
+    auto *header = new QVTableHeaderView(table);
+    table->setHorizontalHeader(header);
+    table->setModel(m_tableModel);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(24);
+    header->setStretchLastSection(true);
+    header->resizeSection(QVFolderSubFileTableModel::NameColumn, 200);
+    header->resizeSection(QVFolderSubFileTableModel::DateColumn, 140);
+    table->setItemDelegateForColumn(QVFolderSubFileTableModel::NameColumn, new QVFolderSubFileNameCellView(table));
+    table->setItemDelegateForColumn(QVFolderSubFileTableModel::DateColumn, new QVFolderSubFileDateCellView(table));
+    table->setItemDelegateForColumn(QVFolderSubFileTableModel::SizeColumn, new QVFolderSubFileSizeCellView(table));
+
+    connect(tree, &QTreeView::doubleClicked, this, [this] { fileTreeTableDoubleClicked(); });
+    connect(table, &QTableView::doubleClicked, this, [this] { folderSubFileTableDoubleClicked(); });
+    connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] {
+                if (!m_selectingTreeNode)
+                    loadFolderFileInfoWithOpenTreeFolder(false, false);
+            });
+    connect(tree, &QTreeView::collapsed, this, [this] {
+        dispatchAfter(this, 0.1, QVQueue::Main, [this] { loadFolderFileInfoWithOpenTreeFolder(false, false); });
+    });
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { tableViewSelectionDidChange(); });
+
+    m_menu = new QMenu(this);
+    m_renameItem = m_menu->addAction(localized("String_16"), this, [this] { renameAction(); });
+    m_renameItem->setObjectName(QStringLiteral("rename"));
+    m_deleteItem = m_menu->addAction(localized("String_17"), this, [this] { deleteAction(); });
+    m_deleteItem->setObjectName(QStringLiteral("delete"));
+    connect(table, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        menuWillOpen(position);
+        m_menu->exec(m_ui->folderSubFileTable->viewport()->mapToGlobal(position));
+        m_clickedRow = -1;
+    });
+
+    // The roots are read off the main thread; the nodes are new, no view has them yet.
+    const QStringList standard = m_standardFolderPaths;
+    const QMap<QString, QVDiskDescription> disks = m_diskTool ? m_diskTool->loadedDisk() : QMap<QString, QVDiskDescription>();
+    QPointer<QVComputerFileController> self(this);
+    dispatchGlobal([self, standard, disks] {
+        QVFileWrapperList roots;
+        for (const QString &path : standard) {
+            // A folder the desktop does not have is left out.
+            if (path.isEmpty() || !QFileInfo(path).isDir())
+                continue;
+            roots.append(QVFileWrapper::initWithURL(QUrl::fromLocalFile(path)));
+        }
+        for (const QVDiskDescription &disk : disks) {
+            const QString path = disk.value(QVDiskVolumePathKey).toString();
+            if (!path.isEmpty())
+                roots.append(QVFileWrapper::initWithURL(QUrl::fromLocalFile(path)));
+        }
+        // The first folder shown is read here rather than on the main thread.
+        if (!roots.isEmpty())
+            roots.first()->subFileCounts();
+        dispatchMain(self.data(), [self, roots] {
+            if (self)
+                self->showRoots(roots);
+        });
+    });
+}
+
+void QVComputerFileController::showRoots(const QVFileWrapperList &roots)
+{
+            m_treeTableRootFileArr = roots;
+            m_treeModel->setRoots(roots);
+            // Like an outline that allows no empty selection: the first root is chosen.
+            if (!roots.isEmpty())
+                selectTreeNode(roots.first());
+            loadFolderFileInfoWithOpenTreeFolder(false, true);
+            emit rootsLoaded();
+}
+
+void QVComputerFileController::selectTreeNode(const QVFileWrapperPtr &node)
+{
+    // Only the user's own choice in the tree shows a folder at once; the
+    // program's choice is followed by a load of its own.
+    const QScopedValueRollback<bool> quiet(m_selectingTreeNode, true);
+    const QModelIndex index = m_treeModel->indexOfNode(node);
+    if (index.isValid())
+        m_ui->computerFileTreeTable->selectionModel()->select(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_ui->computerFileTreeTable->setCurrentIndex(index);
+}
+
+void QVComputerFileController::loadFolderFileInfoWithOpenTreeFolder(bool open, bool autoSort)
+{
+    if (!m_ui)
+        return;
+    const QModelIndexList selected = m_ui->computerFileTreeTable->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    const QVFileWrapperPtr node = m_treeModel->nodeAt(selected.first());
+    if (!node)
+        return;
+    m_treeTableSelectedWrapper = node;
+
+    auto show = [this, node, open] {
+        if (!node->isDirectory())
+            return;
+        const QModelIndex index = m_treeModel->indexOfNode(node);
+        if (open && index.isValid() && m_treeModel->hasChildren(index))
+            m_ui->computerFileTreeTable->expand(index);
+        m_ui->folderSubFileTable->clearSelection();
+        m_tableModel->setFolder(node);
+    };
+    if (!autoSort) {
+        show();
+        return;
+    }
+    // The worker only reads the folder from disk; the sort itself goes
+    // through the owner on the main thread, which tells both models.
+    QPointer<QVComputerFileController> self(this);
+    dispatchGlobal([self, node, show] {
+        node->subFileCounts();
+        dispatchMain(self.data(), [self, node, show] {
+            if (!self)
+                return;
+            self->m_manager->computerTree().sortChildren(node);
+            show();
+        });
+    });
+}
+
+void QVComputerFileController::reloadData()
+{
+    if (!m_ui)
+        return;
+    m_ui->folderSubFileTable->clearSelection();
+    m_tableModel->reload();
+    if (const QVFileWrapperPtr folder = m_tableModel->folder())
+        m_treeModel->syncChildren(folder);
+}
+
+void QVComputerFileController::deselectedAllFile()
+{
+    if (m_ui)
+        m_ui->folderSubFileTable->clearSelection();
+}
+
+QList<int> QVComputerFileController::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : m_ui->folderSubFileTable->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void QVComputerFileController::tableViewSelectionDidChange()
+{
+    m_selectedFiles.clear();
+    for (int row : selectedRows())
+        if (const QVFileWrapperPtr node = m_tableModel->nodeAt(row))
+            m_selectedFiles.append(node);
+    if (!m_selectedFiles.isEmpty() && m_mainVC)
+        m_mainVC->setFocusLocation(QVMainViewControllerInterface::FocusComputerArea);
+    m_deleteItem->setEnabled(!m_selectedFiles.isEmpty());
+    m_renameItem->setEnabled(m_selectedFiles.size() == 1);
+}
+
+void QVComputerFileController::menuWillOpen(const QPoint &position)
+{
+    QTableView *table = m_ui->folderSubFileTable;
+    const int row = table->indexAt(position).row();
+    // The menu acts on the clicked row: outside the selection it becomes the
+    // selection alone.
+    if (!selectedRows().contains(row)) {
+        table->clearSelection();
+        if (row >= 0)
+            table->selectRow(row);
+    }
+    m_clickedRow = row;
+}
+
+void QVComputerFileController::fileTreeTableDoubleClicked()
+{
+    QVOutlineView *tree = m_ui->computerFileTreeTable;
+    const QModelIndexList selected = tree->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    tree->setExpanded(selected.first(), !tree->isExpanded(selected.first()));
+}
+
+void QVComputerFileController::folderSubFileTableDoubleClicked()
+{
+    const QList<int> rows = selectedRows();
+    const QVFileWrapperPtr node = rows.isEmpty() ? nullptr : m_tableModel->nodeAt(rows.first());
+    if (!node)
+        return;
+    if (!node->isDirectory()) {
+        const QString path = node->filePath();
+        if (openFileAction())
+            openFileAction()(path);
+        else
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        return;
+    }
+    const QModelIndex shown = m_treeModel->indexOfNode(m_tableModel->folder());
+    if (shown.isValid() && !m_ui->computerFileTreeTable->isExpanded(shown))
+        m_ui->computerFileTreeTable->expand(shown);
+    selectTreeNode(node);
+    loadFolderFileInfoWithOpenTreeFolder(true, true);
+}
+
+void QVComputerFileController::presentOnMain(QVViewController *dialog)
+{
+    QVViewController *presenter = m_mainVC ? m_mainVC->mainViewController() : nullptr;
+    (presenter ? presenter : this)->presentViewController(dialog, new QVPresentAnimator);
+}
+
+void QVComputerFileController::presentReminder(const QString &text, qint64 type, std::function<void()> sure)
+{
+    auto *reminder = new QVReminderView(text, type);
+    if (sure)
+        reminder->setSureBlock(std::move(sure));
+    presentOnMain(reminder);
+}
+
+QString QVComputerFileController::renamedFileName(const QVFileWrapper &node, const QString &typed)
+{
+    if (node.isDirectory())
+        return typed;
+    const QString extension = extensionOf(node.fileName());
+    if (extension.isEmpty() || extensionOf(typed) == extension)
+        return typed;
+    return QStringLiteral("%1.%2").arg(typed, extension);
+}
+
+void QVComputerFileController::renameAction()
+{
+    int row = m_clickedRow;
+    if (row < 0) {
+        const QList<int> rows = selectedRows();
+        row = rows.isEmpty() ? -1 : rows.first();
+    }
+    const QVFileWrapperPtr node = m_tableModel->nodeAt(row);
+    if (!node)
+        return;
+    auto *input = new QVSingleInputAlertView;
+    input->setPleaseHolderString(localized("String_95"));
+    QPointer<QVComputerFileController> self(this);
+    input->setSureBlock([self, node](const QString &text) {
+        if (self)
+            self->renameNode(node, text);
+    });
+    presentOnMain(input);
+}
+
+void QVComputerFileController::renameNode(const QVFileWrapperPtr &node, const QString &typed)
+{
+    // The typed name is checked before an extension is added to it: an
+    // empty name must not become ".pdf".
+    if (typed.isEmpty()) {
+        presentReminder(localized("String_99"), QVReminderView::Notice);
+        return;
+    }
+    const QString newName = renamedFileName(*node, typed);
+    if (!QVTool::checkFileName(newName)) {
+        presentReminder(localized("String_98"), QVReminderView::Notice);
+        return;
+    }
+    const QString newPath = QVFileWrapper::joinComputerPath(node->parentFolderPath(), newName);
+    const QFileInfo target(newPath);
+    if (target.exists() || target.isSymLink()) {
+        presentReminder(localized("String_69"), QVReminderView::Notice);
+        return;
+    }
+    if (!QDir().rename(node->filePath(), newPath)) {
+        presentReminder(localized("String_97"), QVReminderView::Notice);
+        return;
+    }
+
+    const QVFileWrapperPtr renamed = QVFileWrapper::initWithURL(QUrl::fromLocalFile(newPath));
+    if (const QVFileWrapperPtr folder = m_tableModel->folder()) {
+        folder->setAllWithoutHiddenFileSubFileArray(replacedIn(folder->allWithoutHiddenFileSubFileArray(), node, renamed));
+        folder->setAllSubFileArray(replacedIn(folder->allSubFileArray(), node, renamed));
+        folder->setAllSubFolderFileArray(replacedIn(folder->allSubFolderFileArray(), node, renamed));
+        // A renamed folder takes its old place in the tree, under its new path.
+        m_treeModel->syncChildren(folder);
+    }
+    m_ui->folderSubFileTable->clearSelection();
+    m_tableModel->reload();
+    presentReminder(localized("String_96"), QVReminderView::Success);
+}
+
+void QVComputerFileController::deleteAction()
+{
+    const QList<int> rows = selectedRows();
+    QList<int> chosen;
+    if (m_clickedRow >= 0)
+        chosen = rows.contains(m_clickedRow) ? rows : QList<int>{m_clickedRow};
+    QVFileWrapperList nodes;
+    for (int row : std::as_const(chosen))
+        if (const QVFileWrapperPtr node = m_tableModel->nodeAt(row))
+            nodes.append(node);
+    if (nodes.isEmpty())
+        return;
+
+    auto *question = new QVTwoBtnReminderView;
+    question->setTitleString(localized("String_94"));
+    QPointer<QVComputerFileController> self(this);
+    const QVFileWrapperPtr folder = m_tableModel->folder();
+    question->setSureBlock([self, nodes, folder] {
+        if (!self)
+            return;
+        // The worker touches only the disk; the lists change on the main thread.
+        dispatchGlobal([self, nodes, folder] {
+            QVFileWrapperList removed;
+            QVFileWrapperList failed;
+            for (const QVFileWrapperPtr &node : nodes)
+                (removeItemAtPath(node->filePath()) ? removed : failed).append(node);
+            dispatchMain(self.data(), [self, folder, removed, failed] {
+                if (self)
+                    self->finishDelete(folder, removed, failed);
+            });
+        });
+    });
+    presentOnMain(question);
+}
+
+void QVComputerFileController::finishDelete(const QVFileWrapperPtr &folder, const QVFileWrapperList &removed,
+                                            const QVFileWrapperList &failed)
+{
+    if (folder && !removed.isEmpty()) {
+        folder->setAllWithoutHiddenFileSubFileArray(removedFrom(folder->allWithoutHiddenFileSubFileArray(), removed));
+        folder->setAllSubFileArray(removedFrom(folder->allSubFileArray(), removed));
+        folder->setAllSubFolderFileArray(removedFrom(folder->allSubFolderFileArray(), removed));
+        m_treeModel->syncChildren(folder);
+    }
+    m_ui->folderSubFileTable->clearSelection();
+    m_tableModel->reload();
+    if (failed.isEmpty()) {
+        presentReminder(localized("String_92"), QVReminderView::Success);
+        return;
+    }
+    // Whatever could not be removed stays listed, and is named.
+    QStringList names;
+    for (const QVFileWrapperPtr &node : failed)
+        names.append(node->fileName());
+    presentReminder(QStringLiteral("%1\n%2").arg(localized("String_93"), names.join(QStringLiteral(", "))),
+                    QVReminderView::Failure);
+}
+
+void QVComputerFileController::diskDidAppear(QVDiskTool *, const QVDiskDescription &disk)
+{
+    const QString path = disk.value(QVDiskVolumePathKey).toString();
+    dispatchAfter(this, 1.5, QVQueue::Main, [this, path] { delayAddDisk(path); });
+}
+
+void QVComputerFileController::delayAddDisk(const QString &volumePath)
+{
+    if (volumePath.isEmpty() || !m_treeModel)
+        return;
+    // The detector may report one volume several times: one root per path.
+    for (const QVFileWrapperPtr &root : std::as_const(m_treeTableRootFileArr))
+        if (root->filePath() == volumePath)
+            return;
+    const QVFileWrapperPtr root = QVFileWrapper::initWithURL(QUrl::fromLocalFile(volumePath));
+    if (!root->fileAttributes().exists)
+        return;
+    m_treeTableRootFileArr.append(root);
+    m_treeModel->appendRoot(root);
+}
+
+void QVComputerFileController::diskDidDismiss(QVDiskTool *, const QVDiskDescription &disk)
+{
+    const QString path = disk.value(QVDiskVolumePathKey).toString();
+    for (qsizetype i = 0; i < m_treeTableRootFileArr.size(); ++i) {
+        const QVFileWrapperPtr root = m_treeTableRootFileArr[i];
+        if (root->filePath() != path)
+            continue;
+        m_treeTableRootFileArr.removeAt(i);
+        if (m_treeModel)
+            m_treeModel->removeRoot(root);
+        break;
+    }
+    // A folder of the gone volume is no longer shown, nor a place to drop on.
+    if (m_treeTableSelectedWrapper) {
+        const QString shown = m_treeTableSelectedWrapper->filePath();
+        if (!path.isEmpty() && (shown == path || shown.startsWith(QVFileWrapper::joinComputerPath(path, QString())))) {
+            m_treeTableSelectedWrapper.reset();
+            if (m_tableModel)
+                m_tableModel->setFolder(nullptr);
+        }
+    }
+    // Ends the program when it was the vault's drive.
+    m_manager->diskRemoved(path);
+}
+
+void QVComputerFileController::diskDidModify(QVDiskTool *, const QVDiskDescription &) {}
