@@ -1,0 +1,201 @@
+#include "QVProtectPage.h"
+
+#include "QVDiskFileManager.h"
+#include "QVProtectDragData.h"
+#include "QVVaultTree.h"
+
+#include <QAbstractItemView>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHideEvent>
+#include <QMenu>
+#include <QMimeData>
+
+QVProtectPage::QVProtectPage(const QStringList &columnIdentifiers, QWidget *parent)
+    : QWidget(parent), m_model(new QVProtectFileModel(columnIdentifiers, this))
+{
+}
+
+QVProtectPage::~QVProtectPage() = default;
+
+void QVProtectPage::setVaultTree(QVVaultTree *tree)
+{
+    m_treeSet = true;
+    m_model->followTree(tree);
+}
+
+void QVProtectPage::setProtectTabMenu(QMenu *menu)
+{
+    m_protectTabMenu = menu;
+}
+
+QVProtectFileWrapperPtr QVProtectPage::shownWrapper() const
+{
+    return m_currentshowWrapperContainer && !m_currentshowWrapperContainer->isEmpty()
+        ? m_currentshowWrapperContainer->first()
+        : nullptr;
+}
+
+QVProtectFileWrapperPtr QVProtectPage::displayedWrapper() const
+{
+    if (m_isDisplaySrarchResult)
+        return m_searchResultWrapperContainer && !m_searchResultWrapperContainer->isEmpty()
+            ? m_searchResultWrapperContainer->first()
+            : nullptr;
+    return shownWrapper();
+}
+
+void QVProtectPage::loadData()
+{
+    if (!m_treeSet)
+        setVaultTree(&QVDiskFileManager::shareDiskFileManager().vaultTree());
+    // A reset drops the view's selection without a word; say so.
+    const bool hadSelection = !selectedRows().isEmpty();
+    m_model->setDisplayedWrapper(displayedWrapper());
+    m_model->reload();
+    if (hadSelection)
+        reportSelection();
+    didLoadData();
+}
+
+void QVProtectPage::selectedAllFile()
+{
+    itemView()->selectAll();
+}
+
+void QVProtectPage::deselectedAllFile()
+{
+    itemView()->clearSelection();
+}
+
+void QVProtectPage::reportSelection()
+{
+    if (m_selectedFileBlock)
+        m_selectedFileBlock(selectedRows());
+}
+
+void QVProtectPage::hideEvent(QHideEvent *event)
+{
+    // Another page is shown: nothing stays selected here (a minimised
+    // window keeps its selection).
+    if (!event->spontaneous())
+        deselectedAllFile();
+    QWidget::hideEvent(event);
+}
+
+void QVProtectPage::openItem(const QVProtectFileWrapperPtr &item)
+{
+    if (!item)
+        return;
+    if (item->isDirectory()) {
+        if (m_historyShowWrappers && m_currentshowWrapperContainer)
+            QVProtectTabViewController::enterFolderInHistory(m_historyShowWrappers, m_currentshowWrapperContainer,
+                                                             item);
+        if (m_enterFolderBlock)
+            m_enterFolderBlock();
+    } else if (m_doubleClickedFileBlock) {
+        m_doubleClickedFileBlock(item);
+    }
+}
+
+QVProtectDropResult QVProtectPage::dropResult(bool isDisplaySrarchResult, const QVProtectFileWrapperPtr &shown,
+                                              const QMimeData *data, const QVProtectDropPosition &position)
+{
+    QVProtectDropResult result;
+    if (!QVProtectDragData::validateDrop(data))
+        return result;
+    if (isDisplaySrarchResult) {
+        result.outcome = QVProtectDropResult::SearchNotice;
+        return result;
+    }
+    const QVProtectFileWrapperList children = shown ? shown->allSubFileArray() : QVProtectFileWrapperList();
+    const QVProtectFileWrapperPtr onRow =
+        position.onto && position.row >= 0 && position.row < children.size() ? children.at(position.row) : nullptr;
+
+    const bool fromComputerArea = data->hasFormat(QVProtectDragData::ToComputerAreaType);
+    if (fromComputerArea || QVProtectDragData::holdsComputerFiles(data)) {
+        result.outcome = QVProtectDropResult::ComputerItems;
+        result.computerItems = fromComputerArea ? QVProtectDragData::computerAreaItems(data)
+                                                : QVProtectDragData::computerFiles(data);
+        // The top level has one place to go: the vault root.
+        if (shown && shown->isRootContainerWrapper())
+            result.destination = children.isEmpty() ? nullptr : children.first();
+        else
+            result.destination = onRow && onRow->isDirectory() ? onRow : shown;
+        return result;
+    }
+
+    // Vault items of a page: only onto a folder.
+    if (!data->hasFormat(QVProtectDragData::DragProtectAreaType) || !onRow || !onRow->isDirectory())
+        return result;
+    result.outcome = QVProtectDropResult::ProtectFiles;
+    result.destination = onRow;
+    for (qint64 row : QVProtectDragData::draggedRows(data))
+        if (row >= 0 && row < children.size())
+            result.protectFiles.append(children.at(row));
+    return result;
+}
+
+bool QVProtectPage::acceptDrop(const QMimeData *data, const QVProtectDropPosition &position)
+{
+    QVProtectDropResult result = dropResult(m_isDisplaySrarchResult, shownWrapper(), data, position);
+    switch (result.outcome) {
+    case QVProtectDropResult::Refused:
+        break;
+    case QVProtectDropResult::SearchNotice:
+        if (m_searchDisplayModelAcceptDragFileBlock)
+            m_searchDisplayModelAcceptDragFileBlock();
+        break;
+    case QVProtectDropResult::ComputerItems:
+        if (m_didAcceptDragFileBlock)
+            m_didAcceptDragFileBlock(result.computerItems, result.destination);
+        break;
+    case QVProtectDropResult::ProtectFiles:
+        if (m_didAcceptDragProtectFileBlock)
+            m_didAcceptDragProtectFileBlock(result.protectFiles, result.destination);
+        break;
+    }
+    return result.accepted();
+}
+
+void QVProtectPage::adoptView(QAbstractItemView *view)
+{
+    view->setModel(m_model);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setDragEnabled(true);
+    view->setDragDropMode(QAbstractItemView::DragDrop);
+    view->setDefaultDropAction(Qt::CopyAction);
+    view->viewport()->setAcceptDrops(true);
+    view->viewport()->installEventFilter(this);
+}
+
+bool QVProtectPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != itemView()->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (QVProtectDragData::validateDrop(drag->mimeData())) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (acceptDrop(drop->mimeData(), dropPositionAt(drop->position().toPoint()))) {
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+        } else {
+            drop->ignore();
+        }
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
