@@ -31,7 +31,16 @@ QVTableHeaderView::QVTableHeaderView(QWidget *parent) : QHeaderView(Qt::Horizont
     setHighlightSections(false);
     setSectionsMovable(false);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // The tracking area follows the header's bounds as they are half a second on.
+}
+
+void QVTableHeaderView::showEvent(QShowEvent *event)
+{
+    QHeaderView::showEvent(event);
+    if (m_trackingScheduled)
+        return;
+    // Half a second after the header first appears, the tracking area takes
+    // the header's bounds as they are then.
+    m_trackingScheduled = true;
     QVClock::singleShot(this, 0.5, [this] {
         m_trackingArea = viewport()->rect();
         viewport()->setMouseTracking(true);

@@ -44,7 +44,7 @@ public:
     bool isHoverInHeader() const { return m_isHoverInHeader; }
     QPointF hoverPoint() const { return m_hoverPoint; }
     // The area that follows the mouse; empty until half a second after the
-    // header was made, and not renewed when the header changes size.
+    // header was first shown, and not renewed when the header changes size.
     QRect trackingArea() const { return m_trackingArea; }
 
     // The sort image a column shows now ("main34" ...), "" for none.
@@ -53,6 +53,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     bool viewportEvent(QEvent *event) override;
@@ -69,4 +70,5 @@ private:
     bool m_isHoverInHeader = false;
     QPointF m_hoverPoint;
     QRect m_trackingArea;
+    bool m_trackingScheduled = false;
 };
