@@ -7,6 +7,10 @@
 #include "QVDispatch.h"
 #include "QVFolderDetailInfoView.h"
 #include "QVPresentAnimator.h"
+#include "QVProtectDetailListViewController.h"
+#include "QVProtectListViewController.h"
+#include "QVProtectMainViewController.h"
+#include "QVProtectThumbViewController.h"
 #include "QVReminderView.h"
 #include "QVTool.h"
 #include "QVVaultTree.h"
@@ -27,139 +31,6 @@ QString localized(const char *key)
 {
     return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
 }
-
-// Until the vault pages are built: a plain list of the displayed node's
-// children with the pages' interface, so the area can be browsed.
-class PlaceholderPage : public QWidget
-{
-public:
-    explicit PlaceholderPage(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_list = new QListWidget(this);
-        m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        layout->addWidget(m_list);
-        QObject::connect(m_list, &QListWidget::itemSelectionChanged, m_list, [this] {
-            QList<int> rows;
-            for (const QModelIndex &index : m_list->selectionModel()->selectedRows())
-                rows.append(index.row());
-            std::sort(rows.begin(), rows.end());
-            if (m_selectedFileBlock)
-                m_selectedFileBlock(rows);
-        });
-        QObject::connect(m_list, &QListWidget::itemDoubleClicked, m_list, [this](QListWidgetItem *item) {
-            const QVProtectFileWrapperPtr node = displayed();
-            if (!node)
-                return;
-            const QVProtectFileWrapperList children = node->allSubFileArray();
-            const int row = m_list->row(item);
-            if (row < 0 || row >= children.size())
-                return;
-            const QVProtectFileWrapperPtr child = children.at(row);
-            if (child->isDirectory()) {
-                QVProtectTabViewController::enterFolderInHistory(m_history, m_shown, child);
-                if (m_enterFolderBlock)
-                    m_enterFolderBlock();
-            } else if (m_doubleClickedFileBlock) {
-                m_doubleClickedFileBlock(child);
-            }
-        });
-    }
-
-    void setHistoryShowWrappers(const QVProtectWrapperContainer &c) { m_history = c; }
-    void setCurrentshowWrapperContainer(const QVProtectWrapperContainer &c) { m_shown = c; }
-    void setSearchResultWrapperContainer(const QVProtectWrapperContainer &c) { m_search = c; }
-    void setRootFileWrapper(const QVProtectFileWrapperPtr &root) { m_root = root; }
-    void setIsDisplaySrarchResult(bool on) { m_isDisplaySrarchResult = on; }
-    void setProtectTabMenu(QMenu *menu)
-    {
-        m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::disconnect(m_menuConnection);
-        QPointer<QMenu> guarded(menu);
-        m_menuConnection = QObject::connect(m_list, &QWidget::customContextMenuRequested, m_list,
-                                            [this, guarded](const QPoint &pos) {
-                                                if (guarded)
-                                                    guarded->popup(m_list->viewport()->mapToGlobal(pos));
-                                            });
-    }
-
-    void loadData()
-    {
-        const QSignalBlocker blocker(m_list);
-        m_list->clear();
-        if (const QVProtectFileWrapperPtr node = displayed())
-            for (const QVProtectFileWrapperPtr &child : node->allSubFileArray()) {
-                const QString name = child->isRootWrapper() ? QStringLiteral("Quorvault") : child->fileName();
-                m_list->addItem(new QListWidgetItem(
-                    QIcon(QStringLiteral(":/images/%1.svg").arg(child->isDirectory() && !child->isRootWrapper()
-                                                                  ? QStringLiteral("FolderClose")
-                                                                  : child->iconName())),
-                    name));
-            }
-    }
-    void selectedAllFile() { m_list->selectAll(); }
-    void deselectedAllFile() { m_list->clearSelection(); }
-
-    void setEnterFolderBlock(std::function<void()> b) { m_enterFolderBlock = std::move(b); }
-    void setDoubleClickedFileBlock(std::function<void(const QVProtectFileWrapperPtr &)> b)
-    {
-        m_doubleClickedFileBlock = std::move(b);
-    }
-    void setSelectedFileBlock(std::function<void(const QList<int> &)> b) { m_selectedFileBlock = std::move(b); }
-    void setSortFilesBlock(std::function<void(qint64)> b) { m_sortFilesBlock = std::move(b); }
-    void setDidAcceptDragFileBlock(std::function<void(const QVComputerItemList &, const QVProtectFileWrapperPtr &)> b)
-    {
-        m_didAcceptDragFileBlock = std::move(b);
-    }
-    void setDidAcceptDragProtectFileBlock(
-        std::function<void(const QVProtectFileWrapperList &, const QVProtectFileWrapperPtr &)> b)
-    {
-        m_didAcceptDragProtectFileBlock = std::move(b);
-    }
-    void setSearchDisplayModelAcceptDragFileBlock(std::function<void()> b)
-    {
-        m_searchDisplayModelAcceptDragFileBlock = std::move(b);
-    }
-    void setSendFilesOutApplicationBlock(std::function<void(const QVProtectFileWrapperList &, const QString &)> b)
-    {
-        m_sendFilesOutApplicationBlock = std::move(b);
-    }
-
-    QListWidget *list() const { return m_list; }
-
-protected:
-    void hideEvent(QHideEvent *event) override
-    {
-        m_list->clearSelection();
-        QWidget::hideEvent(event);
-    }
-
-private:
-    QVProtectFileWrapperPtr displayed() const
-    {
-        if (m_isDisplaySrarchResult)
-            return m_search && !m_search->isEmpty() ? m_search->first() : nullptr;
-        return m_shown && !m_shown->isEmpty() ? m_shown->first() : nullptr;
-    }
-
-    QListWidget *m_list = nullptr;
-    QMetaObject::Connection m_menuConnection;
-    QVProtectWrapperContainer m_history;
-    QVProtectWrapperContainer m_shown;
-    QVProtectWrapperContainer m_search;
-    QVProtectFileWrapperPtr m_root;
-    bool m_isDisplaySrarchResult = false;
-    std::function<void()> m_enterFolderBlock;
-    std::function<void(const QVProtectFileWrapperPtr &)> m_doubleClickedFileBlock;
-    std::function<void(const QList<int> &)> m_selectedFileBlock;
-    std::function<void(qint64)> m_sortFilesBlock;
-    std::function<void(const QVComputerItemList &, const QVProtectFileWrapperPtr &)> m_didAcceptDragFileBlock;
-    std::function<void(const QVProtectFileWrapperList &, const QVProtectFileWrapperPtr &)>
-        m_didAcceptDragProtectFileBlock;
-    std::function<void()> m_searchDisplayModelAcceptDragFileBlock;
-    std::function<void(const QVProtectFileWrapperList &, const QString &)> m_sendFilesOutApplicationBlock;
-};
 
 // Rows as the pages report them.
 QList<int> toRows(const QList<int> &rows) { return rows; }
@@ -226,16 +97,10 @@ QVProtectTabViewController::QVProtectTabViewController(QWidget *parent) : QVView
     layout->setContentsMargins(0, 0, 0, 0);
     m_tabView = new QStackedWidget(this);
     layout->addWidget(m_tabView);
-    for (qint64 i = 0; i < 4; ++i) {
-        QWidget *page = i == PagePlaceholder ? new QWidget : new PlaceholderPage;
-        if (i == PagePlaceholder) {
-            page->setAutoFillBackground(true);
-            QPalette palette = page->palette();
-            palette.setColor(QPalette::Window, Qt::yellow);
-            page->setPalette(palette);
-        }
-        m_tabView->addWidget(page);
-    }
+    m_tabView->addWidget(new QVProtectMainViewController);
+    m_tabView->addWidget(new QVProtectListViewController);
+    m_tabView->addWidget(new QVProtectThumbViewController);
+    m_tabView->addWidget(new QVProtectDetailListViewController);
     wirePages();
 }
 
@@ -247,9 +112,10 @@ QVProtectTabViewController::~QVProtectTabViewController()
 void QVProtectTabViewController::wirePages()
 {
     for (qint64 i = PageList; i <= PageDetailList; ++i) {
-        auto *page = static_cast<PlaceholderPage *>(m_tabView->widget(int(i)));
+        auto *page = static_cast<QVProtectPage *>(m_tabView->widget(int(i)));
         QPageHooks &hooks = m_pages[i];
         hooks.handState = [this, page, i] {
+            page->setVaultTree(&m_manager->vaultTree());
             handStateToPage(page, this, i, m_mainVC ? m_mainVC->protectTabMenu() : nullptr);
         };
         hooks.loadData = [page] { page->loadData(); };
