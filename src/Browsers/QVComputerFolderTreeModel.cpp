@@ -31,6 +31,7 @@ void QVComputerFolderTreeModel::setRoots(const QVFileWrapperList &roots)
     for (const auto &root : roots)
         if (root)
             m_root->children.push_back(makeItem(root, m_root.get()));
+    renumber(m_root.get());
     endResetModel();
 }
 
@@ -49,6 +50,7 @@ void QVComputerFolderTreeModel::appendRoot(const QVFileWrapperPtr &root)
     const int row = int(m_root->children.size());
     beginInsertRows(QModelIndex(), row, row);
     m_root->children.push_back(makeItem(root, m_root.get()));
+    renumber(m_root.get());
     endInsertRows();
 }
 
@@ -59,6 +61,7 @@ bool QVComputerFolderTreeModel::removeRoot(const QVFileWrapperPtr &root)
         if (children[row]->node == root) {
             beginRemoveRows(QModelIndex(), row, row);
             children.erase(children.begin() + row);
+            renumber(m_root.get());
             endRemoveRows();
             return true;
         }
@@ -84,6 +87,7 @@ void QVComputerFolderTreeModel::syncChildren(const QVFileWrapperPtr &node)
         if (!position.contains(children[row]->node.get())) {
             beginRemoveRows(parentIndex, row, row);
             children.erase(children.begin() + row);
+            renumber(item);
             endRemoveRows();
         }
     }
@@ -100,6 +104,7 @@ void QVComputerFolderTreeModel::syncChildren(const QVFileWrapperPtr &node)
         beginInsertRows(parentIndex, first, first + int(added.size()) - 1);
         for (const auto &w : added)
             children.push_back(makeItem(w, item));
+        renumber(item);
         endInsertRows();
     }
 
@@ -114,10 +119,11 @@ void QVComputerFolderTreeModel::syncChildren(const QVFileWrapperPtr &node)
         if (itemOf(p)->parent == item)
             from.append(p);
     std::stable_sort(children.begin(), children.end(), byPosition);
+    renumber(item);
     QModelIndexList to;
     for (const QModelIndex &p : std::as_const(from)) {
         Item *moved = itemOf(p);
-        to.append(createIndex(rowOf(moved), p.column(), moved));
+        to.append(createIndex(moved->row, p.column(), moved));
     }
     changePersistentIndexList(from, to);
     emit layoutChanged({parentIndex}, QAbstractItemModel::VerticalSortHint);
@@ -155,16 +161,13 @@ QModelIndex QVComputerFolderTreeModel::indexOfItem(const Item *item) const
 {
     if (!item || item == m_root.get())
         return QModelIndex();
-    return createIndex(rowOf(item), 0, const_cast<Item *>(item));
+    return createIndex(item->row, 0, const_cast<Item *>(item));
 }
 
-int QVComputerFolderTreeModel::rowOf(const Item *item)
+void QVComputerFolderTreeModel::renumber(Item *parent)
 {
-    const auto &siblings = item->parent->children;
-    for (int row = 0; row < int(siblings.size()); ++row)
-        if (siblings[row].get() == item)
-            return row;
-    return -1;
+    for (int row = 0; row < int(parent->children.size()); ++row)
+        parent->children[row]->row = row;
 }
 
 QVComputerFolderTreeModel::Item *QVComputerFolderTreeModel::findItem(Item *from, const QVFileWrapper *node) const
@@ -231,6 +234,7 @@ void QVComputerFolderTreeModel::fetchMore(const QModelIndex &parent)
     beginInsertRows(parent, 0, int(folders.size()) - 1);
     for (const auto &folder : folders)
         item->children.push_back(makeItem(folder, item));
+    renumber(item);
     endInsertRows();
 }
 

@@ -61,11 +61,12 @@ private:
         Item *parent = nullptr;
         std::vector<std::unique_ptr<Item>> children;
         bool fetched = false;
+        int row = 0;  // position among its siblings, renumbered after every change
     };
 
     Item *itemOf(const QModelIndex &index) const;
     QModelIndex indexOfItem(const Item *item) const;
-    static int rowOf(const Item *item);
+    static void renumber(Item *parent);
     Item *findItem(Item *from, const QVFileWrapper *node) const;
     static std::unique_ptr<Item> makeItem(const QVFileWrapperPtr &node, Item *parent);
 

@@ -487,3 +487,46 @@ TEST_F(ComputerAreaTest, TheVaultsDriveGoingAwayQuits)
     EXPECT_EQ(quits, 1);
     manager.logOutComplate([](const QVDiskResultObjct &) {});
 }
+
+TEST(QVComputerFolderTreeModel, SyncFollowsTheListAndKeepsRowsItStillShows)
+{
+    QTemporaryDir dir;
+    for (const char *name : {"b", "c", "a", "b/deep"})
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QString::fromLatin1(name)));
+    const QVFileWrapperPtr top = QVFileWrapper::initWithURL(QUrl::fromLocalFile(dir.path()));
+    // Shown first in reverse order, so the sort below moves rows.
+    top->sortFile();
+    QVFileWrapperList reversed = top->allSubFolderFileArray();
+    std::reverse(reversed.begin(), reversed.end());
+    top->setAllSubFolderFileArray(reversed);
+    QVComputerFolderTreeModel model;
+    model.setRoots({top});
+    model.fetchMore(model.index(0, 0));
+    const QModelIndex topIndex = model.index(0, 0);
+    const QVFileWrapperList children = top->allSubFolderFileArray();
+    const QVFileWrapperPtr b = *std::find_if(children.begin(), children.end(),
+                                             [](const QVFileWrapperPtr &n) { return n->fileName() == "b"; });
+    model.fetchMore(model.indexOfNode(b));
+    const QPersistentModelIndex deep = model.index(0, 0, model.indexOfNode(b));
+    ASSERT_EQ(deep.data().toString(), QStringLiteral("deep"));
+
+    // A new order, one folder gone and one new: the rows still shown keep
+    // their identity and what was read below them.
+    top->sortFile();
+    QVFileWrapperList list = top->allSubFolderFileArray();
+    list.removeIf([](const QVFileWrapperPtr &n) { return n->fileName() == "c"; });
+    auto made = QVFileWrapper::create();
+    made->setIsDirectory(true);
+    made->setFileName(QStringLiteral("new"));
+    list.append(made);
+    top->setAllSubFolderFileArray(list);
+    model.syncChildren(top);
+
+    QStringList shown;
+    for (int row = 0; row < model.rowCount(topIndex); ++row)
+        shown.append(model.index(row, 0, topIndex).data().toString());
+    EXPECT_EQ(shown, (QStringList{"a", "b", "new"}));
+    ASSERT_TRUE(deep.isValid());
+    EXPECT_EQ(deep.parent(), model.indexOfNode(b));
+    EXPECT_EQ(model.indexOfNode(b).row(), 1);
+}
