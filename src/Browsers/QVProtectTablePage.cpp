@@ -26,7 +26,6 @@ QVProtectTablePage::QVProtectTablePage(const QStringList &columnIdentifiers, con
     m_tableView->verticalHeader()->setDefaultSectionSize(24);
     m_tableView->setStyleSheet(QStringLiteral("QTableView { background: white; }"));
     m_headerView->setSectionsMovable(false);  // columns cannot be reordered
-    m_headerView->setStretchLastSection(true);
     m_headerView->setMinimumSectionSize(60);
     m_headerView->setHeaderDelegate(this);
     m_headerView->setIsSupportSort(true);
@@ -34,8 +33,10 @@ QVProtectTablePage::QVProtectTablePage(const QStringList &columnIdentifiers, con
         cells.at(c)->setParent(this);
         m_tableView->setItemDelegateForColumn(c, cells.at(c));
     }
-    if (columnIdentifiers.size() > 1)
-        m_headerView->resizeSection(0, 260);
+    // The name takes the room the date and size leave.
+    m_headerView->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < columnIdentifiers.size(); ++c)
+        m_headerView->resizeSection(c, columnIdentifiers.at(c) == QLatin1String("date") ? 150 : 90);
 
     connect(m_tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { reportSelection(); });
     connect(m_tableView, &QAbstractItemView::doubleClicked, this,
