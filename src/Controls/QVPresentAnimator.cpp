@@ -37,6 +37,13 @@ void QVPresentAnimator::animatePresentationOfViewController(QVViewController *pr
     fade->setDuration(m_duration);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
+    // Once opaque the layer has done its work: left on, it repaints every
+    // child through itself, and a child with an effect of its own (a panel's
+    // shadow) then fails to draw while a spinner asks for frames.
+    connect(fade, &QPropertyAnimation::finished, presented, [presented] {
+        if (!presented->isBeingDismissed())
+            presented->setGraphicsEffect(nullptr);
+    });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 

@@ -1,6 +1,9 @@
 #include "ControlsTestSupport.h"
 
+#include "QVActivityIndicator.h"
+#include "QVBaseViewController.h"
 #include "QVCornerCustomView.h"
+#include "QVDialogLook.h"
 #include "QVHoverButton.h"
 #include "QVPresentAnimator.h"
 #include "QVProgressAlertView.h"
@@ -9,6 +12,7 @@
 #include "QVSingleInputAlertView.h"
 #include "QVTool.h"
 #include "QVTwoBtnReminderView.h"
+#include "wait_for.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -189,6 +193,30 @@ TEST_F(Presenter, DialogCoversThePresentingViewFromItsOrigin)
     QTest::mouseClick(window, Qt::LeftButton, {}, centreInWindow(below));
     QTest::qWait(QVHoverButton::actionDelayMs() + 20);
     EXPECT_EQ(under, 0);
+}
+
+TEST_F(Presenter, FadedInDialogWithAShadowedPanelDrawsWhileItsSpinnerTurns)
+{
+    auto *dialog = new QVBaseViewController;
+    auto *desk = new QWidget(dialog);
+    desk->setObjectName(QStringLiteral("deskView"));
+    desk->setGeometry(100, 80, 200, 120);
+    QVDialogLook::applyPanelLook(desk);
+    dialog->showActivityIndicatorOnView(desk);
+    presenter.presentViewController(dialog, fastAnimator());
+    // The fade's layer goes once the dialog is opaque; the panel's shadow stays.
+    ASSERT_TRUE(waitFor([dialog] { return dialog->graphicsEffect() == nullptr; }));
+    EXPECT_NE(desk->graphicsEffect(), nullptr);
+    EXPECT_TRUE(dialog->activityIndicator()->isAnimating());
+    const QImage shot = presenter.grab().toImage();
+    EXPECT_TRUE(near(shot.pixelColor(110, 90), QColor(245, 246, 248))) << shot.pixelColor(110, 90).name().toStdString();
+
+    QPointer<QVBaseViewController> alive(dialog);
+    presenter.dismissViewController(dialog);
+    EXPECT_TRUE(waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return alive.isNull();
+    }));
 }
 
 TEST_F(Presenter, TextInputConfirmsOnceWithTheTypedTextByReturnOrFocusOut)
