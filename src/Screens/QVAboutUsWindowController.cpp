@@ -2,8 +2,20 @@
 
 #include "QVAboutUsView.h"
 
+namespace {
+
+// Loaded before the window takes its size from it.
+QVAboutUsView *loadedView()
+{
+    auto *view = new QVAboutUsView;
+    view->loadViewIfNeeded();
+    return view;
+}
+
+} // namespace
+
 QVAboutUsWindowController::QVAboutUsWindowController(QWidget *parent)
-    : QVWindowController(new QVAboutUsView, parent)
+    : QVWindowController(loadedView(), parent)
 {
 }
 

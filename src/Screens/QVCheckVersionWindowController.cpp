@@ -2,8 +2,20 @@
 
 #include "QVCheckVersionView.h"
 
+namespace {
+
+// Loaded before the window takes its size from it.
+QVCheckVersionView *loadedView()
+{
+    auto *view = new QVCheckVersionView;
+    view->loadViewIfNeeded();
+    return view;
+}
+
+} // namespace
+
 QVCheckVersionWindowController::QVCheckVersionWindowController(QWidget *parent)
-    : QVWindowController(new QVCheckVersionView, parent)
+    : QVWindowController(loadedView(), parent)
 {
 }
 

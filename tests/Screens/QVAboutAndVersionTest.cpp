@@ -6,6 +6,8 @@
 #include "QVCheckVersionWindowController.h"
 #include "QVClock.h"
 #include "QVHoverButton.h"
+#include "QVSceneRegistry.h"
+#include "QVScreensScenes.h"
 #include "QVTool.h"
 #include "QVUnableView.h"
 #include "wait_for.h"
@@ -32,6 +34,19 @@ bool isCovered(QVCheckVersionView *view)
 }
 
 } // namespace
+
+TEST(AboutUsView, BothPanelsAreScenes)
+{
+    registerScreensScenes();
+    std::unique_ptr<QVAboutUsWindowController> about(
+        QVSceneRegistry::instantiate<QVAboutUsWindowController>(QStringLiteral("aboutUs")));
+    std::unique_ptr<QVCheckVersionWindowController> version(
+        QVSceneRegistry::instantiate<QVCheckVersionWindowController>(QStringLiteral("checkVersion")));
+    ASSERT_NE(about, nullptr);
+    ASSERT_NE(version, nullptr);
+    EXPECT_NE(about->aboutUsView(), nullptr);
+    EXPECT_NE(version->checkVersionView(), nullptr);
+}
 
 TEST(AboutUsView, ShowsTheProgramsVersion)
 {

@@ -2,6 +2,7 @@
 
 #include "QVMainMenu.h"
 
+#include <QCloseEvent>
 #include <QMenuBar>
 
 QVWindowController::QVWindowController(QWidget *contentViewController, QWidget *parent)
@@ -43,4 +44,11 @@ void QVWindowController::setVisible(bool visible)
     if (visible)
         loadWindowIfNeeded();
     QMainWindow::setVisible(visible);
+}
+
+void QVWindowController::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit windowClosed();
 }

@@ -32,7 +32,13 @@ public:
 
     void setVisible(bool visible) override;
 
+signals:
+    // The window was closed, by its content or by the frame's close button;
+    // its owner drops it now (with deleteLater).
+    void windowClosed();
+
 protected:
+    void closeEvent(QCloseEvent *event) override;
     // Titles the window, gives it the menu bar and its content's size.
     virtual void windowDidLoad();
 
