@@ -530,19 +530,26 @@ void QVProtectTabViewController::switchViewMode(QObject *sender, const QString &
             break;
     if (!menu)
         return;
+    // An item's state is kept apart from Qt's check mark, which a trigger
+    // toggles before the command runs; the mark only shows the state.
+    static const char *const stateProperty = "qvItemState";
     static const QStringList modes = {QStringLiteral("detailInfo"), QStringLiteral("list"), QStringLiteral("thumb")};
+    auto setState = [](QAction *item, bool on) {
+        item->setProperty(stateProperty, on);
+        item->setCheckable(true);
+        item->setChecked(on);
+    };
     for (QAction *item : menu->actions()) {
         const QString id = item->objectName();
         if (!modes.contains(id))
             continue;
+        const bool wasOn = item->property(stateProperty).toBool();
         if (id == on) {
-            if (item->isCheckable() && item->isChecked())
-                continue;
-            item->setCheckable(true);
-            item->setChecked(true);
-            showWithIndex(index);
-        } else if (item->isChecked()) {
-            item->setChecked(false);
+            setState(item, true);
+            if (!wasOn)
+                showWithIndex(index);
+        } else if (wasOn || item->isChecked()) {
+            setState(item, false);
         }
     }
 }

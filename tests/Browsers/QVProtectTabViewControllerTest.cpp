@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QThreadPool>
 
 #include <map>
 #include <memory>
@@ -139,6 +140,8 @@ protected:
     }
     void TearDown() override
     {
+        // A worker still running would schedule into the next test's clock.
+        QThreadPool::globalInstance()->waitForDone();
         tab.reset();
         QGuiApplication::clipboard()->clear();
     }

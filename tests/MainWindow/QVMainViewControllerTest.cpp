@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QUrl>
 #include <QWindow>
 
@@ -266,6 +267,8 @@ protected:
     }
     void TearDown() override
     {
+        // A worker still running would schedule into the next test's clock.
+        QThreadPool::globalInstance()->waitForDone();
         view.reset();
         QGuiApplication::clipboard()->clear();
     }
@@ -368,6 +371,22 @@ TEST_F(MainViewVaultTest, ASearchShowsItsResultsAsTheirOwnNodeAndItsEndClearsThe
     search->cancelSearchAction();
     EXPECT_FALSE(tab()->isDisplaySrarchResult());
     EXPECT_TRUE(tab()->searchResultWrapperContainer()->isEmpty());
+}
+
+TEST_F(MainViewVaultTest, TheViewModeItemsOfTheMainMenuSwitchTheVaultAreasPage)
+{
+    QAction *list = menu.find(QStringLiteral("list"));
+    QAction *thumb = menu.find(QStringLiteral("thumb"));
+    list->trigger();
+    EXPECT_EQ(tab()->currentPageIndex(), QVProtectTabViewController::PageList);
+    EXPECT_TRUE(list->isChecked());
+    finishSort();
+    list->trigger();
+    EXPECT_EQ(clock->pendingCount(), 0);  // the shown mode again: nothing re-shown or re-sorted
+    thumb->trigger();
+    EXPECT_EQ(tab()->currentPageIndex(), QVProtectTabViewController::PageThumb);
+    EXPECT_TRUE(thumb->isChecked());
+    EXPECT_FALSE(list->isChecked());
 }
 
 } // namespace
