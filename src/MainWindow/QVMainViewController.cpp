@@ -2,6 +2,7 @@
 // menu, command enabling, focus, the search hooks and teardown.
 #include "QVMainViewController.h"
 
+#include "QVComputerFileController.h"
 #include "QVCornerCustomView.h"
 #include "QVDiskFileManager.h"
 #include "QVDispatch.h"
@@ -177,14 +178,15 @@ void QVMainViewController::setDiskFileManager(QVDiskFileManager *manager)
 {
     m_manager = manager;
     m_protectTabVC->setDiskFileManager(manager);
+    m_computerFileVC->setDiskFileManager(manager);
 }
 
 QVMainViewController::~QVMainViewController()
 {
     qInfo("QVMainViewController dealloc");
     // The areas die after this body; nothing of theirs may call back in.
-    if (m_protectTabVC)
-        m_protectTabVC->setMainVC(nullptr);
+    m_protectTabVC->setMainVC(nullptr);
+    m_computerFileVC->setMainVC(nullptr);
 
     // Another program's data stays; only our own entries go.
     QClipboard *clipboard = QGuiApplication::clipboard();
@@ -281,9 +283,10 @@ void QVMainViewController::buildLayout()
     QVBoxLayout *computerLayout = nullptr;
     QWidget *computerPane =
         makeAreaPane(m_areaSplitter, &computerLayout, &m_computerFileHeaderView, &m_computerTitleLab);
-    m_computerSlot = new QWidget(computerPane);
-    paintBackground(m_computerSlot, Qt::white);
-    computerLayout->addWidget(m_computerSlot, 1);
+    m_computerFileVC = new QVComputerFileController(computerPane);
+    m_computerFileVC->setDiskFileManager(m_manager);
+    paintBackground(m_computerFileVC, Qt::white);
+    computerLayout->addWidget(m_computerFileVC, 1);
 
     m_areaSplitter->addWidget(protectPane);
     m_areaSplitter->addWidget(computerPane);
@@ -310,6 +313,17 @@ void QVMainViewController::viewDidLoad()
     m_protectTabVC->setMainVC(this);
     m_protectTabVC->setSearchResultWrapperContainer(std::make_shared<QVProtectFileWrapperList>());
     m_protectTabVC->setIsDisplaySrarchResult(false);
+    m_computerFileVC->setMainVC(this);
+    {
+        // Vault items dropped on the computer area are decoded into the
+        // folder they were dropped on.
+        QPointer<QVMainViewController> self(this);
+        m_computerFileVC->setDidAcceptDragFileBlock([self](const QVProtectItemList &items,
+                                                           const QVFileWrapperPtr &destination) {
+            if (self)
+                self->decodeSelectedProtectWrapper(items, destination);
+        });
+    }
 
     // Paste follows files copied in another program while we were away.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
@@ -365,8 +379,10 @@ void QVMainViewController::viewDidLoad()
     paintBackground(m_topNextBarView, QColor(28, 28, 28));
     paintBackground(m_topBarView, Qt::black);
 
-    // The vault area loads its tree now, behind its own spinner.
+    // The vault area loads its tree now, behind its own spinner; the
+    // computer area reads its roots.
     m_protectTabVC->loadViewIfNeeded();
+    m_computerFileVC->loadViewIfNeeded();
 }
 
 void QVMainViewController::wireDockBar()
@@ -555,26 +571,18 @@ void QVMainViewController::setFocusLocation(qint64 focusLocation)
     m_focusLocation = focusLocation;
     switch (focusLocation) {
     case FocusNone:
-        deselectComputerArea();
-        if (m_protectTabVC)
-            m_protectTabVC->deselectedAllFile();
+        m_computerFileVC->deselectedAllFile();
+        m_protectTabVC->deselectedAllFile();
         break;
     case FocusProtectArea:
-        deselectComputerArea();
+        m_computerFileVC->deselectedAllFile();
         break;
     case FocusComputerArea:
-        if (m_protectTabVC)
-            m_protectTabVC->deselectedAllFile();
+        m_protectTabVC->deselectedAllFile();
         break;
     default:
         break;
     }
-}
-
-void QVMainViewController::deselectComputerArea()
-{
-    if (m_deselectComputerArea)
-        m_deselectComputerArea();
 }
 
 // ---- dock tips ----

@@ -171,7 +171,6 @@ private:
     void wireMainMenu();
     void showDockTip(qint64 index);
     void hideDockTip();
-    void deselectComputerArea();
     // The main-menu items of a menu and its submenus, depth first.
     static QList<QAction *> menuItems(const QMenu *menu);
     QMenu *mainMenuWithId(const QString &identifier) const;
@@ -185,8 +184,6 @@ private:
     QVMainSplitView *m_splitView = nullptr;
     QSplitter *m_areaSplitter = nullptr;
     QVDiskInfoView *m_bottomBarView = nullptr;
-    QWidget *m_computerSlot = nullptr;
-    std::function<void()> m_deselectComputerArea;
     QWidget *m_topBarView = nullptr;
     QWidget *m_topNextBarView = nullptr;
     QWidget *m_lineView = nullptr;

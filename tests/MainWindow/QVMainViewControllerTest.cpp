@@ -1,6 +1,7 @@
 // The main view's shell: the state right after load, the context menu, the
 // enabling table by dock index, tips, focus, the search hooks, teardown.
 #include "QVClock.h"
+#include "QVComputerFileController.h"
 #include "QVHoverImgBtn.h"
 #include "QVMainMenu.h"
 #include "QVMainSplitTipView.h"
@@ -18,11 +19,14 @@
 #include <QApplication>
 #include <QCborArray>
 #include <QCborMap>
+#include <QDir>
+#include <QFile>
 #include <QClipboard>
 #include <QEnterEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QThreadPool>
 #include <QUrl>
 #include <QWindow>
@@ -47,6 +51,8 @@ struct ProgramMenu {
 class MainViewTest : public ::testing::Test
 {
 protected:
+    // The computer area shows this home's Desktop, Downloads and Documents.
+    TemporaryHome home;
     ProgramMenu menu;
     std::unique_ptr<QVMainViewController> view;
 
@@ -244,7 +250,6 @@ TEST_F(MainViewTest, ADisabledDockButtonStillShowsItsTipAndLeavingHidesIt)
 class MainViewVaultTest : public MainViewTest
 {
 protected:
-    TemporaryHome home;
     TrialVault vault;
     std::unique_ptr<QVManualClock> clock;
 
@@ -254,6 +259,11 @@ protected:
         vault.putFile("/A/bee.txt", "bee");
         vault.putFile("/A/sea.png", "png");
         vault.putFile("/top.txt", "top");
+        QDir(home.path(QString())).mkpath(QStringLiteral("Desktop"));
+        for (const char *name : {"one.txt", "two.txt"}) {
+            QFile file(home.path(QStringLiteral("Desktop/") + QLatin1String(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
         QGuiApplication::clipboard()->clear();
         clock = std::make_unique<QVManualClock>();
         view = std::make_unique<QVMainViewController>();
@@ -301,17 +311,39 @@ TEST_F(MainViewVaultTest, TheFirstDockRefreshFollowsTheTreeLoad)
 TEST_F(MainViewVaultTest, FocusOnOneAreaClearsTheOthersSelection)
 {
     open(vaultRoot());
+    QTableView *computerTable = view->computerFileVC()->folderSubFileTable();
+    ASSERT_TRUE(waitFor([computerTable] { return computerTable->model()->rowCount() == 2; }));
     struct Case {
         qint64 focus;
         bool vaultCleared;
+        bool computerCleared;
     };
-    for (const Case c : {Case{1, false}, Case{2, true}, Case{0, true}, Case{7, false}}) {
+    const Case cases[] = {{1, false, true}, {2, true, false}, {0, true, true}, {7, false, false}};
+    for (const Case &c : cases) {
+        // Each area's selection takes the focus from the other: select both
+        // with the computer area's report held back.
         tab()->selectedAllFile();
+        {
+            const QSignalBlocker quiet(computerTable->selectionModel());
+            computerTable->selectAll();
+        }
         ASSERT_FALSE(tab()->selectedFiles().isEmpty());
+        ASSERT_TRUE(computerTable->selectionModel()->hasSelection());
         view->setFocusLocation(c.focus);
         EXPECT_EQ(view->focusLocation(), c.focus);
         EXPECT_EQ(tab()->selectedFiles().isEmpty(), c.vaultCleared) << c.focus;
+        EXPECT_EQ(!computerTable->selectionModel()->hasSelection(), c.computerCleared) << c.focus;
     }
+
+    // Through the areas' own reports: a selection in one clears the other.
+    view->setFocusLocation(0);
+    tab()->selectedAllFile();
+    computerTable->selectAll();
+    EXPECT_EQ(view->focusLocation(), 2);
+    EXPECT_TRUE(tab()->selectedFiles().isEmpty());
+    tab()->selectedAllFile();
+    EXPECT_EQ(view->focusLocation(), 1);
+    EXPECT_FALSE(computerTable->selectionModel()->hasSelection());
 }
 
 TEST_F(MainViewVaultTest, TheMainWindowBecomingKeyTurnsPasteOnOnlyForFilesInsideTheVault)
