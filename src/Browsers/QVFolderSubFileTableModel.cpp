@@ -1,11 +1,9 @@
 #include "QVFolderSubFileTableModel.h"
 
 #include "QVComputerTree.h"
+#include "QVPathItemArchive.h"
 #include "QVTool.h"
 
-#include <QCborArray>
-#include <QCborMap>
-#include <QCborValue>
 #include <QMimeData>
 
 #include <algorithm>
@@ -72,28 +70,18 @@ QString QVFolderSubFileTableModel::sizeText(const QVFileWrapper &node)
 
 QByteArray QVFolderSubFileTableModel::archiveItems(const QVFileWrapperList &nodes)
 {
-    QCborArray array;
-    for (const auto &node : nodes) {
-        if (!node)
-            continue;
-        QCborMap item;
-        item.insert(QStringLiteral("isDir"), node->isDirectory());
-        item.insert(QStringLiteral("path"), node->filePath());
-        array.append(item);
-    }
-    return QCborValue(array).toCbor();
+    QList<QVPathItem> items;
+    for (const auto &node : nodes)
+        if (node)
+            items.append(QVPathItem{node->filePath(), node->isDirectory()});
+    return QVPathItemArchive::archive(items);
 }
 
 QVProtectItemList QVFolderSubFileTableModel::unarchiveItems(const QByteArray &data)
 {
     QVProtectItemList items;
-    const QCborValue value = QCborValue::fromCbor(data);
-    for (const QCborValue &entry : value.toArray()) {
-        const QCborMap map = entry.toMap();
-        const QString path = map.value(QStringLiteral("path")).toString();
-        if (!path.isEmpty())
-            items.append(QVPathItem{path, map.value(QStringLiteral("isDir")).toBool()});
-    }
+    for (const QVPathItem &item : QVPathItemArchive::unarchive(data))
+        items.append(item);
     return items;
 }
 

@@ -1,10 +1,10 @@
 #include "QVProtectDragData.h"
 
 #include "QVFileWrapper.h"
+#include "QVPathItemArchive.h"
 #include "QVProtectFileWrapper.h"
 
 #include <QCborArray>
-#include <QCborMap>
 #include <QCborValue>
 #include <QDir>
 #include <QTemporaryDir>
@@ -21,16 +21,11 @@ QVProtectDragData::QVProtectDragData(const QList<int> &rows, const QVProtectFile
 
 QByteArray QVProtectDragData::archiveItems(const QVProtectFileWrapperList &nodes)
 {
-    QCborArray array;
-    for (const QVProtectFileWrapperPtr &node : nodes) {
-        if (!node)
-            continue;
-        QCborMap item;
-        item.insert(QStringLiteral("isDir"), node->isDirectory());
-        item.insert(QStringLiteral("path"), node->filePath());
-        array.append(item);
-    }
-    return QCborValue(array).toCbor();
+    QList<QVPathItem> items;
+    for (const QVProtectFileWrapperPtr &node : nodes)
+        if (node)
+            items.append(QVPathItem{node->filePath(), node->isDirectory()});
+    return QVPathItemArchive::archive(items);
 }
 
 QByteArray QVProtectDragData::archiveRows(const QList<int> &rows)
@@ -103,11 +98,8 @@ bool QVProtectDragData::validateDrop(const QMimeData *data)
 QVComputerItemList QVProtectDragData::computerAreaItems(const QMimeData *data)
 {
     QVComputerItemList items;
-    const QCborValue value = QCborValue::fromCbor(data->data(ToComputerAreaType));
-    for (const QCborValue &entry : value.toArray()) {
-        const QCborMap map = entry.toMap();
-        items.append(QVPathItem{map.value(QStringLiteral("path")).toString(), map.value(QStringLiteral("isDir")).toBool()});
-    }
+    for (const QVPathItem &item : QVPathItemArchive::unarchive(data->data(ToComputerAreaType)))
+        items.append(item);
     return items;
 }
 

@@ -46,7 +46,7 @@ public:
     // A vault page takes the drop at all (copy operation), by its formats.
     static bool validateDrop(const QMimeData *data);
     // The {"isDir", "path"} items of "protectArea.to.computerArea"; missing
-    // data gives none.
+    // data gives none, an entry without a path is left out.
     static QVComputerItemList computerAreaItems(const QMimeData *data);
     // Nodes of the computer for the local files of a file-manager drop.
     static QVComputerItemList computerFiles(const QMimeData *data);

@@ -3,6 +3,7 @@
 // thumbnails, the split view's tip bubble, the drive panel and the folder
 // detail panel. Not a test: a person runs it and looks at the pictures.
 //   browsers_gallery [output folder]   (default: ./browsers_gallery)
+#include "BrowsersTestSupport.h"
 #include "QVCollectionView.h"
 #include "QVDiskFileManager.h"
 #include "QVDiskInfoView.h"
@@ -49,35 +50,20 @@ void save(QWidget *w, const QString &name)
         QTextStream(stdout) << path << "\n";
 }
 
-QVProtectFileWrapperPtr node(const QString &name, quint64 size, const QString &parent, bool isDir = false)
+QVProtectFileWrapperPtr node(const QString &name, quint64 size, bool isDir = false)
 {
-    auto n = QVProtectFileWrapper::create();
-    n->setFileName(name);
-    n->setParentFolderPath(parent);
-    n->setIsDirectory(isDir);
-    n->setFileSize(isDir ? 0 : size);
-    n->setFileType(isDir ? 0 : QVTool::shareTool().changeFileTypeWithName(name));
-    if (isDir)
-        n->setIconName(QStringLiteral("NSFolder"));
+    using namespace browsers_test;
+    auto n = isDir ? folder(name) : file(name, size);
     n->setCreateDateString(QStringLiteral("2024-03-%1 10:2%2:00").arg(10 + int(size % 17)).arg(int(size % 10)));
     return n;
 }
 
-struct Vault {
-    QVProtectFileWrapperPtr container = QVProtectFileWrapper::create();
-    QVProtectFileWrapperPtr root = QVProtectFileWrapper::create();
+// A vault root holding folders and files of every kind; Photos holds three pictures.
+struct Vault : browsers_test::Tree {
     QVProtectFileWrapperPtr photos;
 
     Vault()
     {
-        container->setIsRootContainerWrapper(true);
-        container->setIsDirectory(true);
-        root->setIsRootWrapper(true);
-        root->setIsDirectory(true);
-        root->setIconName(QStringLiteral("main44"));
-        root->setCreateDateString(QStringLiteral("--"));
-        root->setParentWrapper(container);
-        container->appendSubFile(root);
         const struct {
             const char *name;
             quint64 size;
@@ -87,19 +73,27 @@ struct Vault {
                      {"scan.png", 830000, false},   {"backup.zip", 98000000, false}, {"keys.bin", 512, false},
                      {"a very long file name that does not fit.docx", 40960, false}};
         for (const auto &item : items) {
-            auto child = node(QString::fromLatin1(item.name), item.size, QStringLiteral("/"), item.dir);
-            child->setParentWrapper(root);
-            root->appendSubFile(child);
+            auto child = node(QString::fromLatin1(item.name), item.size, item.dir);
+            add(root, child);
             if (item.dir && !photos)
                 photos = child;
         }
         for (int i = 0; i < 3; ++i) {
-            auto inner = node(QStringLiteral("IMG_%1.png").arg(4100 + i), 3000000 + i, QStringLiteral("/Photos"));
-            inner->setParentWrapper(photos);
-            photos->appendSubFile(inner);
+            auto inner = node(QStringLiteral("IMG_%1.png").arg(4100 + i), 3000000 + i);
+            inner->setParentFolderPath(QStringLiteral("/Photos"));
+            add(photos, inner);
         }
     }
 };
+
+// A plain backdrop of one colour.
+void tint(QWidget *w, const QColor &color)
+{
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+}
 
 template <typename Page>
 void showPage(Page &page, Vault &vault, QVVaultTree &tree, const QSize &size)
@@ -154,10 +148,7 @@ void splitTip()
 {
     QVMainSplitView split;
     auto *up = new QLabel(QStringLiteral("  dock bar and the two areas"));
-    up->setAutoFillBackground(true);
-    QPalette pal = up->palette();
-    pal.setColor(QPalette::Window, QColor(225, 228, 233));
-    up->setPalette(pal);
+    tint(up, QColor(225, 228, 233));
     auto *down = new QLabel(QStringLiteral("  drive panel"));
     split.addWidget(up);
     split.addWidget(down);
@@ -174,10 +165,7 @@ void splitTip()
 void panels()
 {
     QWidget backdrop;
-    backdrop.setAutoFillBackground(true);
-    QPalette pal = backdrop.palette();
-    pal.setColor(QPalette::Window, QColor(238, 240, 243));
-    backdrop.setPalette(pal);
+    tint(&backdrop, QColor(238, 240, 243));
     backdrop.resize(520, 140);
     auto *disk = new QVDiskInfoView(&backdrop);
     disk->setGeometry(20, 20, 400, 64);
@@ -194,10 +182,7 @@ void panels()
     Vault vault;
     QVDiskFileManager manager;
     QVViewController screen;
-    screen.setAutoFillBackground(true);
-    QPalette sp = screen.palette();
-    sp.setColor(QPalette::Window, QColor(210, 214, 220));
-    screen.setPalette(sp);
+    tint(&screen, QColor(210, 214, 220));
     screen.resize(480, 325);
     screen.show();
     auto *detail = new QVFolderDetailInfoView(vault.photos, &manager);
