@@ -359,3 +359,23 @@ TEST(QVProtectPages, RowsFollowTheTreeOwnerAndNeverAWorkersList)
     p.owner.removeChild(p.tree.root, p.f);
     EXPECT_EQ(p.page.model()->rows(), QVProtectFileWrapperList({added, p.x}));
 }
+
+TEST(QVProtectPages, TableRowsAlternateAndTheSelectionIsPink)
+{
+    PageFixture<QVProtectDetailListViewController> p;
+    p.page.tableView()->selectRow(1);
+    QCoreApplication::processEvents();
+    const QImage shot = p.viewport()->grab().toImage();
+    // The right end of each row, away from its picture and texts.
+    const auto colourOf = [&](int row) {
+        const QRect r = p.page.tableView()->visualRect(p.page.model()->index(row, 2));
+        return QColor(shot.pixel(r.right() - 2, r.center().y()));
+    };
+    EXPECT_EQ(colourOf(0), QColor(245, 246, 248));
+    EXPECT_EQ(colourOf(1), QColor(254, 242, 244));
+    p.page.deselectedAllFile();
+    QCoreApplication::processEvents();
+    const QImage plain = p.viewport()->grab().toImage();
+    const QRect r = p.page.tableView()->visualRect(p.page.model()->index(1, 2));
+    EXPECT_EQ(QColor(plain.pixel(r.right() - 2, r.center().y())), QColor(Qt::white));
+}
