@@ -135,6 +135,15 @@ void QVComputerFileController::viewDidLoad()
     if (m_diskTool)
         m_diskTool->setDiskToolDelegate(this);
 
+    // The list selection colour, also where the style paints it itself
+    // (the tree's indentation).
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(tree), static_cast<QAbstractItemView *>(table)}) {
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Highlight, QColor(254, 242, 244));
+        palette.setColor(QPalette::HighlightedText, QColor(51, 51, 51));
+        view->setPalette(palette);
+    }
+
     m_treeModel = new QVComputerFolderTreeModel(this);
     tree->setModel(m_treeModel);
     tree->setItemDelegate(new QVFileTreeCellView(tree));
