@@ -2,6 +2,7 @@
 // enabling table by dock index, tips, focus, the search hooks, teardown.
 #include "QVClock.h"
 #include "QVComputerFileController.h"
+#include "QVFolderDetailInfoView.h"
 #include "QVHoverImgBtn.h"
 #include "QVMainMenu.h"
 #include "QVMainSplitTipView.h"
@@ -419,6 +420,24 @@ TEST_F(MainViewVaultTest, TheViewModeItemsOfTheMainMenuSwitchTheVaultAreasPage)
     EXPECT_EQ(tab()->currentPageIndex(), QVProtectTabViewController::PageThumb);
     EXPECT_TRUE(thumb->isChecked());
     EXPECT_FALSE(list->isChecked());
+}
+
+TEST_F(MainViewVaultTest, TheFolderDetailItemOpensThePanelOfTheOneSelectedFolder)
+{
+    open(vaultRoot());
+    tab()->selectionReaction({0});  // the folder A, sorted before top.txt
+    QAction *attribute = menu.find(QStringLiteral("attribute"));
+    ASSERT_TRUE(on("attribute"));
+    attribute->trigger();
+    const QList<QVViewController *> shown = view->presentedViewControllers();
+    ASSERT_EQ(shown.size(), 1);
+    auto *panel = qobject_cast<QVFolderDetailInfoView *>(shown.first());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->myWrapper()->fileName(), "A");
+
+    // A file selected: the item goes off.
+    tab()->selectionReaction({1});
+    EXPECT_FALSE(on("attribute"));
 }
 
 } // namespace

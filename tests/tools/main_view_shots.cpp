@@ -7,13 +7,18 @@
 #include "QVDiskResultObjct.h"
 #include "QVMainMenu.h"
 #include "QVMainViewController.h"
+#include "QVHoverImgBtn.h"
+#include "QVProtectPage.h"
 #include "QVProtectTabViewController.h"
 #include "QVTool.h"
 #include "fs.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QAbstractItemView>
 #include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QFile>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QProcess>
@@ -34,7 +39,7 @@ void waitUntil(const std::function<bool()> &done, int ms)
 }
 
 // Lets the window settle (spinners fade, the sort's delayed reload runs).
-void settle(int ms = 900)
+void settle(int ms = 1600)
 {
     waitUntil([] { return false; }, ms);
 }
@@ -84,6 +89,16 @@ int main(int argc, char **argv)
 
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    // Something for the computer area to show.
+    for (const char *folder : {"Desktop/Projects", "Downloads", "Documents"})
+        QDir(home.path()).mkpath(QString::fromLatin1(folder));
+    for (const char *name : {"Desktop/budget.xlsx", "Desktop/photo.jpg", "Desktop/readme.txt"}) {
+        QFile file(home.filePath(QString::fromLatin1(name)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray(4096, 'x'));
+    }
     QTemporaryDir drive;
     QVDiskFileManager &manager = QVDiskFileManager::shareDiskFileManager();
     bool ok = false;
@@ -143,8 +158,20 @@ int main(int argc, char **argv)
         tab->showWithIndex(QVProtectTabViewController::PageThumb);
         capture(QStringLiteral("vault-thumb"));
         tab->showWithIndex(QVProtectTabViewController::PageDetailList);
-        tab->selectionReaction({0});
-        capture(QStringLiteral("vault-selected"));
+        settle();
+        // One folder selected in the page, a dock tip shown, the context menu open.
+        auto *page = static_cast<QVProtectPage *>(tab->page(QVProtectTabViewController::PageDetailList));
+        page->itemView()->selectionModel()->select(page->model()->index(0, 0),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QVHoverImgBtn *copy = view->dockButton(QVMainViewController::DockCopy);
+        const QPointF inside(2, 2);
+        QEnterEvent enter(inside, copy->mapToGlobal(inside), copy->mapToGlobal(inside));
+        QCoreApplication::sendEvent(copy, &enter);
+        capture(QStringLiteral("vault-selected-tip"));
+        QMenu *menu = view->protectTabMenu();
+        menu->popup(page->itemView()->viewport()->mapToGlobal(QPoint(120, 40)));
+        capture(QStringLiteral("vault-context-menu"));
+        menu->hide();
         window.close();
     }
     manager.logOutComplate([](const QVDiskResultObjct &) {});
