@@ -227,6 +227,40 @@ TEST_F(MainViewTest, TeardownClearsTheClipboardOnlyWhenItHoldsOurEntries)
     clipboard->clear();
 }
 
+TEST_F(MainViewTest, EachDockButtonHasTheImagesAndTipOfItsRow)
+{
+    struct Row {
+        const char *normal, *hover, *disabled, *tipKey;
+    };
+    const Row rows[QVMainViewController::kDockCount] = {
+        {"main10", "main11", "main12", "String_57"}, {"main13", "main15", "main14", "String_58"},
+        {"main31", "main32", "main33", "String_59"}, {"main16", "main17", "main18", "String_8"},
+        {"main19", "main20", "main21", "String_7"},  {"main22", "main23", "main24", "String_13"},
+        {"main25", "main26", "main27", "String_14"}, {"main28", "main29", "main30", "String_15"},
+    };
+    auto same = [](const QIcon &icon, const char *name) {
+        const QIcon named(QStringLiteral(":/images/%1.svg").arg(QLatin1String(name)));
+        return !icon.isNull() && icon.pixmap(24).toImage() == named.pixmap(24).toImage();
+    };
+    view->show();
+    for (qint64 i = 0; i < QVMainViewController::kDockCount; ++i) {
+        QVHoverImgBtn *btn = view->dockButton(i);
+        EXPECT_TRUE(same(btn->normalImg(), rows[i].normal)) << i;
+        EXPECT_TRUE(same(btn->hoverImg(), rows[i].hover)) << i;
+        EXPECT_TRUE(same(btn->disableImg(), rows[i].disabled)) << i;
+        const QPointF inside(1, 1);
+        QEnterEvent enter(inside, btn->mapToGlobal(inside), btn->mapToGlobal(inside));
+        QCoreApplication::sendEvent(btn, &enter);
+        EXPECT_EQ(view->splitView()->tipView()->tipString(),
+                  QVTool::shareTool().acquireLocallizedStringFromKey(QLatin1String(rows[i].tipKey)))
+            << i;
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(btn, &leave);
+    }
+    EXPECT_EQ(view->dockButton(8), nullptr);
+    EXPECT_EQ(view->dockButton(-1), nullptr);
+}
+
 TEST_F(MainViewTest, ADisabledDockButtonStillShowsItsTipAndLeavingHidesIt)
 {
     view->show();
