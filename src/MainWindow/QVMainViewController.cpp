@@ -172,6 +172,7 @@ QVMainViewController::QVMainViewController(QWidget *parent) : QVBaseViewControll
     m_manager = &QVDiskFileManager::shareDiskFileManager();
     // The areas are there before the load step runs, as embedded children.
     buildLayout();
+    makeTransferRunner();
 }
 
 void QVMainViewController::setDiskFileManager(QVDiskFileManager *manager)

@@ -45,6 +45,7 @@ class QVPasteProtectFileOutAppModel;
 class QVProgressAlertView;
 class QVProtectTabViewController;
 class QVSearchView;
+class QVTransferRunner;
 class QWindow;
 
 class QVMainViewController : public QVBaseViewController, public QVMainViewControllerInterface
@@ -147,6 +148,7 @@ public:
                                      const QVProtectFileWrapperPtr &destanceWrapper) override;
     void operateDiskWithSelectedFiles(const QVProtectFileWrapperList &files,
                                       const QVProtectFileWrapperPtr &destanceWrapper, bool isCopy) override;
+    QVTransferRunner *transferRunner() const { return m_transferRunner; }
 
     // ---- end of transfer runner ----
 
@@ -207,8 +209,9 @@ private:
     // ---- end of vault commands state ----
 
     // ---- transfer runner state ----
-    // The progress dialog of the running transfer; null while none is up.
-    QVProgressAlertView *m_progressView = nullptr;
+    // Made with the controller: a worker may start a copy or move at once.
+    void makeTransferRunner();
+    QVTransferRunner *m_transferRunner = nullptr;
 
     // ---- end of transfer runner state ----
 

@@ -1,11 +1,53 @@
 // The transfer runner of the main view: decode, encode, copy or move.
 #include "QVMainViewController.h"
 
-// Not built yet: nothing is started.
-void QVMainViewController::decodeSelectedProtectWrapper(const QVProtectItemList &, const QVFileWrapperPtr &) {}
-void QVMainViewController::decodeSelectedProtectFiles(const QVProtectItemList &, const QString &) {}
-void QVMainViewController::encodeSelectedComputerFiles(const QVComputerItemList &, const QVProtectFileWrapperPtr &) {}
-void QVMainViewController::operateDiskWithSelectedFiles(const QVProtectFileWrapperList &,
-                                                        const QVProtectFileWrapperPtr &, bool)
+#include "QVComputerFileController.h"
+#include "QVProtectTabViewController.h"
+#include "QVTransferRunner.h"
+
+void QVMainViewController::makeTransferRunner()
 {
+    // The areas are read when a run needs them; the computer area may come later.
+    QPointer<QVMainViewController> self(this);
+    QVTransferRunner::Areas areas;
+    areas.protectRoot = [self] {
+        return self && self->m_protectTabVC ? self->m_protectTabVC->rootProtectFileWrapper() : nullptr;
+    };
+    areas.computerRoots = [self] {
+        return self && self->m_computerFileVC ? self->m_computerFileVC->treeTableRootFileArr() : QVFileWrapperList();
+    };
+    areas.computerTreeSelection = [self] {
+        return self && self->m_computerFileVC ? self->m_computerFileVC->treeTableSelectedWrapper() : nullptr;
+    };
+    areas.reloadProtectArea = [self] {
+        if (self && self->m_protectTabVC)
+            self->m_protectTabVC->reloadData();
+    };
+    areas.reloadComputerArea = [self] {
+        if (self && self->m_computerFileVC)
+            self->m_computerFileVC->reloadData();
+    };
+    m_transferRunner = new QVTransferRunner(this, std::move(areas), QVTransferRunner::sharedSession(), this);
+}
+
+void QVMainViewController::decodeSelectedProtectWrapper(const QVProtectItemList &items, const QVFileWrapperPtr &destanceWrapper)
+{
+    m_transferRunner->decodeSelectedProtectWrapper(items, destanceWrapper);
+}
+
+void QVMainViewController::decodeSelectedProtectFiles(const QVProtectItemList &items, const QString &computerPath)
+{
+    m_transferRunner->decodeSelectedProtectFiles(items, computerPath);
+}
+
+void QVMainViewController::encodeSelectedComputerFiles(const QVComputerItemList &items,
+                                                       const QVProtectFileWrapperPtr &destanceWrapper)
+{
+    m_transferRunner->encodeSelectedComputerFiles(items, destanceWrapper);
+}
+
+void QVMainViewController::operateDiskWithSelectedFiles(const QVProtectFileWrapperList &files,
+                                                        const QVProtectFileWrapperPtr &destanceWrapper, bool isCopy)
+{
+    m_transferRunner->operateDiskWithSelectedFiles(files, destanceWrapper, isCopy);
 }
