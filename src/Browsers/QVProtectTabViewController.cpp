@@ -10,6 +10,7 @@
 #include "QVProtectDetailListViewController.h"
 #include "QVProtectListViewController.h"
 #include "QVProtectMainViewController.h"
+#include "QVProtectPage.h"
 #include "QVProtectThumbViewController.h"
 #include "QVReminderView.h"
 #include "QVTool.h"
@@ -17,7 +18,6 @@
 
 #include <QAction>
 #include <QDesktopServices>
-#include <QListWidget>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -30,56 +30,6 @@ constexpr int kIndicatorSide = 30;
 QString localized(const char *key)
 {
     return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
-
-// Rows as the pages report them.
-QList<int> toRows(const QList<int> &rows) { return rows; }
-
-// Gives a page the shared state and the callbacks back to the controller.
-template <typename Page>
-void handStateToPage(Page *page, QVProtectTabViewController *tab, qint64 index, QMenu *menu)
-{
-    page->setHistoryShowWrappers(tab->historyShowWrappers());
-    page->setCurrentshowWrapperContainer(tab->currentShowWrapperContainer());
-    page->setRootFileWrapper(tab->rootProtectFileWrapper());
-    page->setProtectTabMenu(menu);
-    page->setIsDisplaySrarchResult(tab->isDisplaySrarchResult());
-    page->setSearchResultWrapperContainer(tab->searchResultWrapperContainer());
-
-    QPointer<QVProtectTabViewController> w(tab);
-    page->setDidAcceptDragProtectFileBlock([w](const auto &files, const auto &destance) {
-        if (w)
-            w->acceptDroppedProtectFiles(files, destance);
-    });
-    page->setEnterFolderBlock([w, index] {
-        if (w)
-            w->enterFolderReaction(index);
-    });
-    page->setSearchDisplayModelAcceptDragFileBlock([w] {
-        if (w)
-            w->acceptDropWhileSearching();
-    });
-    page->setSendFilesOutApplicationBlock([w](const auto &files, const auto &folderPath) {
-        if (w)
-            w->sendFilesOutApplication(files, folderPath);
-    });
-    if (index != QVProtectTabViewController::PageThumb)
-        page->setSortFilesBlock([w, index](qint64 type) {
-            if (w)
-                w->sortProtectFileWithType(type, index);
-        });
-    page->setDidAcceptDragFileBlock([w](const auto &items, const auto &destance) {
-        if (w)
-            w->acceptDroppedComputerItems(items, destance);
-    });
-    page->setDoubleClickedFileBlock([w](const auto &file) {
-        if (w)
-            w->openFile(file);
-    });
-    page->setSelectedFileBlock([w](const auto &rows) {
-        if (w)
-            w->selectionReaction(toRows(rows));
-    });
 }
 
 } // namespace
@@ -101,7 +51,6 @@ QVProtectTabViewController::QVProtectTabViewController(QWidget *parent) : QVView
     m_tabView->addWidget(new QVProtectListViewController);
     m_tabView->addWidget(new QVProtectThumbViewController);
     m_tabView->addWidget(new QVProtectDetailListViewController);
-    wirePages();
 }
 
 QVProtectTabViewController::~QVProtectTabViewController()
@@ -109,19 +58,60 @@ QVProtectTabViewController::~QVProtectTabViewController()
     qInfo("QVProtectTabViewController dealloc");
 }
 
-void QVProtectTabViewController::wirePages()
+QVProtectPage *QVProtectTabViewController::protectPage(qint64 index) const
 {
-    for (qint64 i = PageList; i <= PageDetailList; ++i) {
-        auto *page = static_cast<QVProtectPage *>(m_tabView->widget(int(i)));
-        QPageHooks &hooks = m_pages[i];
-        hooks.handState = [this, page, i] {
-            page->setVaultTree(&m_manager->vaultTree());
-            handStateToPage(page, this, i, m_mainVC ? m_mainVC->protectTabMenu() : nullptr);
-        };
-        hooks.loadData = [page] { page->loadData(); };
-        hooks.selectedAllFile = [page] { page->selectedAllFile(); };
-        hooks.deselectedAllFile = [page] { page->deselectedAllFile(); };
-    }
+    if (index < PageList || index > PageDetailList)
+        return nullptr;
+    return static_cast<QVProtectPage *>(m_tabView->widget(int(index)));
+}
+
+void QVProtectTabViewController::handStateToPage(qint64 index)
+{
+    QVProtectPage *page = protectPage(index);
+    page->setVaultTree(&m_manager->vaultTree());
+    page->setHistoryShowWrappers(m_historyShowWrappers);
+    page->setCurrentshowWrapperContainer(m_currentShowWrapperContainer);
+    page->setRootFileWrapper(m_rootProtectFileWrapper);
+    page->setProtectTabMenu(m_mainVC ? m_mainVC->protectTabMenu() : nullptr);
+    page->setIsDisplaySrarchResult(m_isDisplaySrarchResult);
+    page->setSearchResultWrapperContainer(m_searchResultWrapperContainer);
+
+    // Every callback holds the controller weakly.
+    QPointer<QVProtectTabViewController> w(this);
+    page->setDidAcceptDragProtectFileBlock([w](const QVProtectFileWrapperList &files,
+                                               const QVProtectFileWrapperPtr &destance) {
+        if (w)
+            w->acceptDroppedProtectFiles(files, destance);
+    });
+    page->setEnterFolderBlock([w, index] {
+        if (w)
+            w->enterFolderReaction(index);
+    });
+    page->setSearchDisplayModelAcceptDragFileBlock([w] {
+        if (w)
+            w->acceptDropWhileSearching();
+    });
+    page->setSendFilesOutApplicationBlock([w](const QVProtectFileWrapperList &files, const QString &folderPath) {
+        if (w)
+            w->sendFilesOutApplication(files, folderPath);
+    });
+    if (index != PageThumb)
+        page->setSortFilesBlock([w, index](qint64 type) {
+            if (w)
+                w->sortProtectFileWithType(type, index);
+        });
+    page->setDidAcceptDragFileBlock([w](const QVComputerItemList &items, const QVProtectFileWrapperPtr &destance) {
+        if (w)
+            w->acceptDroppedComputerItems(items, destance);
+    });
+    page->setDoubleClickedFileBlock([w](const QVProtectFileWrapperPtr &file) {
+        if (w)
+            w->openFile(file);
+    });
+    page->setSelectedFileBlock([w](const QList<int> &rows) {
+        if (w)
+            w->selectionReaction(rows);
+    });
 }
 
 QWidget *QVProtectTabViewController::page(qint64 index) const
@@ -235,7 +225,7 @@ void QVProtectTabViewController::showWithIndex(qint64 index)
     if (index < PageList || index > PageDetailList)
         return;
     m_tabView->setCurrentIndex(int(index));
-    m_pages[index].handState();
+    handStateToPage(index);
 
     if (index == PageThumb) {
         // The thumbnail page has no header: it is sorted before each reload.
@@ -255,7 +245,7 @@ void QVProtectTabViewController::showWithIndex(qint64 index)
 void QVProtectTabViewController::loadPage(qint64 index)
 {
     if (index >= PageList && index <= PageDetailList)
-        m_pages[index].loadData();
+        protectPage(index)->loadData();
 }
 
 void QVProtectTabViewController::reloadData()
@@ -274,13 +264,13 @@ void QVProtectTabViewController::insertFileWrappers(const QVProtectFileWrapperLi
 void QVProtectTabViewController::selectedAllFile()
 {
     if (m_currentPageIndex >= PageList && m_currentPageIndex <= PageDetailList)
-        m_pages[m_currentPageIndex].selectedAllFile();
+        protectPage(m_currentPageIndex)->selectedAllFile();
 }
 
 void QVProtectTabViewController::deselectedAllFile()
 {
     if (m_currentPageIndex >= PageList && m_currentPageIndex <= PageDetailList)
-        m_pages[m_currentPageIndex].deselectedAllFile();
+        protectPage(m_currentPageIndex)->deselectedAllFile();
 }
 
 // ---- dock ----

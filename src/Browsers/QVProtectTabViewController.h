@@ -32,6 +32,7 @@
 class QStackedWidget;
 class QVActivityIndicator;
 class QVDiskFileManager;
+class QVProtectPage;
 
 // One list shared by the tab controller and its pages.
 using QVProtectWrapperContainer = std::shared_ptr<QVProtectFileWrapperList>;
@@ -150,7 +151,10 @@ private:
     QVProtectFileWrapperPtr displayedWrapper() const;
     QVProtectFileWrapperPtr searchWrapper() const;
     void loadPage(qint64 index);
-    void wirePages();
+    // The page at a page index 1 to 3, null for any other.
+    QVProtectPage *protectPage(qint64 index) const;
+    // Hands a page the shared state and the callbacks back to the controller.
+    void handStateToPage(qint64 index);
     void switchViewMode(QObject *sender, const QString &on, qint64 index);
     // Sorts copies of the nodes' children on the global queue, swaps the
     // orders in on the main thread after delay, then runs done.
@@ -171,14 +175,6 @@ private:
     qint64 m_sortType = 0;
     qint64 m_currentPageIndex = 0;
 
-    // What the controller calls on each page, bound to the page's own class.
-    struct QPageHooks {
-        std::function<void()> handState;  // state and callbacks, by showWithIndex
-        std::function<void()> loadData;
-        std::function<void()> selectedAllFile;
-        std::function<void()> deselectedAllFile;
-    };
-    QPageHooks m_pages[4];
     QStackedWidget *m_tabView = nullptr;
     QPointer<QVActivityIndicator> m_activityIndicator;
 };

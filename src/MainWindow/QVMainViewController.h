@@ -26,7 +26,6 @@
 #include "QVMainViewControllerInterface.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
