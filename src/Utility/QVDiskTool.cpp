@@ -54,6 +54,12 @@ QMap<QString, QVDiskDescription> QVDiskTool::loadedDisk() const
 
 QString QVDiskTool::getAppRunPath()
 {
+    // A launcher on the drive runs the program from a copy or through the
+    // dynamic loader (FAT drives are mounted without execute bits), so it
+    // names the folder it lives in.
+    const QString launcherFolder = qEnvironmentVariable(appFolderVariable);
+    if (!launcherFolder.isEmpty())
+        return launcherFolder;
     return QCoreApplication::applicationDirPath();
 }
 

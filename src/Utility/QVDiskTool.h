@@ -48,8 +48,10 @@ public:
     // A copy of the accepted volumes by kernel device name; empty when none.
     QMap<QString, QVDiskDescription> loadedDisk() const;
 
-    // The folder of the running executable.
+    // The folder of the running executable, or the folder named by
+    // QUORVAULT_APP_FOLDER when the drive's launcher set it.
     static QString getAppRunPath();
+    static constexpr const char *appFolderVariable = "QUORVAULT_APP_FOLDER";
 
     // kind 0: the disk appeared, 1: it went away; other kinds and disks that
     // are not accepted are ignored.

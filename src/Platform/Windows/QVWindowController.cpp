@@ -39,6 +39,16 @@ void QVWindowController::makeKeyAndOrderFront()
     activateWindow();
 }
 
+void QVWindowController::setParentWindow(QWidget *parentWindow)
+{
+    if (parentWindow == parentWidget())
+        return;
+    const bool shown = isVisible();
+    setParent(parentWindow, windowFlags() | Qt::Window);
+    if (shown)
+        show();
+}
+
 void QVWindowController::setVisible(bool visible)
 {
     if (visible)

@@ -30,6 +30,10 @@ public:
     // Shows the window in front and gives it the keyboard.
     void makeKeyAndOrderFront();
 
+    // A child window stays above its parent window; null detaches it.
+    void setParentWindow(QWidget *parentWindow);
+    QWidget *parentWindow() const { return parentWidget(); }
+
     void setVisible(bool visible) override;
 
 signals:
