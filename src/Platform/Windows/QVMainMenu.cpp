@@ -22,6 +22,8 @@ public:
     }
     QPointer<QObject> m_target;
     std::function<void()> m_action;
+    QMetaObject::Connection m_triggered;
+    QMetaObject::Connection m_targetGone;
 };
 
 QVMenuItemBinding *bindingOf(const QAction *item)
@@ -176,11 +178,11 @@ void QVMainMenu::setItemAction(QAction *item, QObject *target, std::function<voi
     if (!target || !action)
         return;
     auto *binding = new QVMenuItemBinding(item, target, std::move(action));
-    connect(item, &QAction::triggered, binding, [binding] {
+    binding->m_triggered = connect(item, &QAction::triggered, binding, [binding] {
         if (binding->m_target)
             binding->m_action();
     });
-    connect(target, &QObject::destroyed, binding, [item] { clearItemAction(item); });
+    binding->m_targetGone = connect(target, &QObject::destroyed, binding, [item] { clearItemAction(item); });
     item->setEnabled(true);
 }
 
@@ -190,7 +192,8 @@ void QVMainMenu::clearItemAction(QAction *item)
         return;
     if (QVMenuItemBinding *binding = bindingOf(item)) {
         // Possibly inside one of its own calls: let it go afterwards.
-        disconnect(item, nullptr, binding, nullptr);
+        disconnect(binding->m_triggered);
+        disconnect(binding->m_targetGone);
         binding->setObjectName(QString());
         binding->setParent(nullptr);
         binding->m_target = nullptr;
