@@ -234,3 +234,11 @@ TEST(QVDiskTool, AppRunPathIsTheExecutablesFolder)
     EXPECT_FALSE(path.endsWith(QLatin1Char('/')));
     EXPECT_TRUE(QFileInfo(path + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).fileName()).isExecutable());
 }
+
+TEST(QVDiskTool, AppRunPathPrefersTheFolderTheDrivesLauncherNames)
+{
+    qputenv(QVDiskTool::appFolderVariable, "/media/stick");
+    EXPECT_EQ(QVDiskTool::getAppRunPath(), QStringLiteral("/media/stick"));
+    qunsetenv(QVDiskTool::appFolderVariable);
+    EXPECT_EQ(QVDiskTool::getAppRunPath(), QCoreApplication::applicationDirPath());
+}
