@@ -195,8 +195,13 @@ void AppDelegate::setSlot(QPointer<QVWindowController> &slot, QVWindowController
 
 QVWindowController *AppDelegate::lazySlot(QPointer<QVWindowController> &slot, const char *identifier)
 {
-    if (!slot)
-        setSlot(slot, QVSceneRegistry::instantiate<QVWindowController>(QString::fromLatin1(identifier)));
+    if (!slot) {
+        QVWindowController *window = QVSceneRegistry::instantiate<QVWindowController>(QString::fromLatin1(identifier));
+        setSlot(slot, window);
+        // These panels are released when their own OK or close control closes them.
+        if (window)
+            connect(window, &QVWindowController::windowClosed, this, [this, window] { releaseWindow(window); });
+    }
     return slot;
 }
 

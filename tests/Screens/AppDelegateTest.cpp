@@ -118,7 +118,7 @@ TEST_F(ScreensTest, SlotsHoldOneWindowEachAndMakeANewOneOnceCleared)
     EXPECT_TRUE(first.isNull());
     delegate.aboutUs();
     EXPECT_EQ(made, 2);
-    QVSceneRegistry::unregisterScene(QStringLiteral("aboutUs"));
+    registerScreensScenes();  // the real about window again
 
     // The agreement-text window empties its own slot when it closes.
     QPointer<QVWindowController> text = delegate.protocalWindow();

@@ -9,7 +9,7 @@
 #include "QVDiskTool.h"
 #include "QVReminderView.h"
 #include "QVSceneRegistry.h"
-#include "QVScreenScenes.h"
+#include "QVScreensScenes.h"
 #include "QVTool.h"
 #include "QVViewController.h"
 #include "QVVolumeMonitor.h"
@@ -60,7 +60,7 @@ class ScreensTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        registerScreenScenes();
+        registerScreensScenes();
         QVSceneRegistry::registerScene(QStringLiteral("QVMainViewController"), [] { return new StubMainView; });
         QVloginViewController::setMainViewDismissBlockSetter(
             [](QWidget *mainView, QVloginViewController::DismissBlock block) {
