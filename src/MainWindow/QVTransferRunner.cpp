@@ -382,9 +382,8 @@ void QVTransferRunner::showResult(const std::shared_ptr<Run> &run, const QVDiskR
     showPrompt(run, code, result);
 }
 
-void QVTransferRunner::sendAnswer(const std::shared_ptr<Run> &run, std::function<void(Session &)> answer)
+void QVTransferRunner::sendAnswer(std::function<void(Session &)> answer)
 {
-    Q_UNUSED(run);
     const std::shared_ptr<Session> session = m_session;
     dispatchGlobal([session, answer = std::move(answer)] { answer(*session); });
 }
@@ -434,9 +433,9 @@ void QVTransferRunner::showPrompt(const std::shared_ptr<Run> &run, int code, con
         if (self)
             self->cancelRun(run);
     };
-    const auto send = [self, run](std::function<void(Session &)> answer) {
+    const auto send = [self](std::function<void(Session &)> answer) {
         if (self)
-            self->sendAnswer(run, std::move(answer));
+            self->sendAnswer(std::move(answer));
     };
     if (exist) {
         prompt->setSureBlock([send, kind](bool all) {

@@ -105,7 +105,8 @@ private:
     void showProgress(const std::shared_ptr<Run> &run, quint64 total, quint64 done, const QString &title);
     void showResult(const std::shared_ptr<Run> &run, const QVDiskResultObjct &result);
     void showPrompt(const std::shared_ptr<Run> &run, int code, const QVDiskResultObjct &result);
-    void sendAnswer(const std::shared_ptr<Run> &run, std::function<void(Session &)> answer);
+    // Sent from the global queue: an answer resumes the run on its worker.
+    void sendAnswer(std::function<void(Session &)> answer);
     void presentReminder(const QString &text, qint64 type);
     QString decodeEncodeTitle(const char *key, const QString &itemName) const;
 

@@ -1,8 +1,10 @@
 #include "QVAboutUsView.h"
 
+#include "AppDelegate.h"
 #include "HoverExtend.h"
 #include "QVDialogLook.h"
 #include "QVHoverButton.h"
+#include "QVWindowController.h"
 #include "ui_aboutUs.h"
 
 #include <QCoreApplication>
@@ -17,9 +19,17 @@ QVAboutUsView::UrlOpener &urlOpener()
     return opener;
 }
 
+// The agreement-text window of the application delegate, made on first use.
+void openProtocalWindow()
+{
+    if (AppDelegate *delegate = AppDelegate::sharedDelegate())
+        if (QVWindowController *window = delegate->protocalWindow())
+            window->makeKeyAndOrderFront();
+}
+
 QVAboutUsView::ProtocalOpener &protocalOpener()
 {
-    static QVAboutUsView::ProtocalOpener opener;
+    static QVAboutUsView::ProtocalOpener opener = openProtocalWindow;
     return opener;
 }
 
@@ -56,7 +66,7 @@ void QVAboutUsView::setUrlOpener(UrlOpener opener)
 
 void QVAboutUsView::setProtocalOpener(ProtocalOpener opener)
 {
-    protocalOpener() = std::move(opener);
+    protocalOpener() = opener ? std::move(opener) : openProtocalWindow;
 }
 
 QString QVAboutUsView::versionText(const QString &shortVersion)
@@ -93,8 +103,7 @@ void QVAboutUsView::viewDidLoad()
 
 void QVAboutUsView::protocalAction()
 {
-    if (protocalOpener())
-        protocalOpener()();
+    protocalOpener()();
 }
 
 void QVAboutUsView::companyWebsiteAction()

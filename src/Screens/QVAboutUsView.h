@@ -21,7 +21,8 @@ public:
     // Opens a web address outside the program; the default hands it to the
     // desktop's browser. Tests put their own in.
     using UrlOpener = std::function<bool(const QUrl &)>;
-    // Brings the agreement-text window to the front.
+    // Brings the agreement-text window to the front; the default asks the
+    // application delegate for its window.
     using ProtocalOpener = std::function<void()>;
 
     explicit QVAboutUsView(QWidget *parent = nullptr);

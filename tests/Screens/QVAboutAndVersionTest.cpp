@@ -1,4 +1,5 @@
 // The about panel and the version panel in their windows.
+#include "AppDelegate.h"
 #include "QVAboutUsView.h"
 #include "QVAboutUsWindowController.h"
 #include "QVActivityIndicator.h"
@@ -87,6 +88,20 @@ TEST(AboutUsView, LinksOpenTheAgreementAndTheWebPageThroughTheirSeams)
 
     QVAboutUsView::setUrlOpener({});
     QVAboutUsView::setProtocalOpener({});
+}
+
+TEST(AboutUsView, AgreementLinkShowsTheDelegatesAgreementWindow)
+{
+    registerScreensScenes();
+    AppDelegate delegate;
+    QVAboutUsWindowController window;
+    window.aboutUsView()->protocalAction();
+    QPointer<QVWindowController> agreement = delegate.protocalWindow();
+    ASSERT_NE(agreement, nullptr);
+    EXPECT_TRUE(agreement->isVisible());
+    window.aboutUsView()->protocalAction();  // the same window again
+    EXPECT_EQ(delegate.protocalWindow(), agreement.data());
+    agreement->close();
 }
 
 TEST(AboutUsView, OkAndTheFramesCloseBothCloseTheWindowAndReportItOnce)
