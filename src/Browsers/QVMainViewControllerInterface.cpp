@@ -28,21 +28,3 @@ bool QVMainViewControllerInterface::pasteboardHoldsFileUrls()
     const QList<QUrl> urls = mime->urls();
     return std::any_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); });
 }
-
-bool QVMainViewControllerInterface::clipboardHoldsOwnEntries()
-{
-    // Formats only this program writes.
-    static const QStringList ownTypes = {
-        VaultClipboardType,
-        QStringLiteral("customWrite.to.pasteboard"),
-        QStringLiteral("computerArea.to.protectArea"),
-        QStringLiteral("protectArea.to.computerArea"),
-        QStringLiteral("dragProtectArea.to.protectArea"),
-    };
-    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
-    if (!mime)
-        return false;
-    const QStringList formats = mime->formats();
-    return std::any_of(ownTypes.cbegin(), ownTypes.cend(),
-                       [&formats](const QString &type) { return formats.contains(type); });
-}

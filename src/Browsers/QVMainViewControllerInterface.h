@@ -63,10 +63,6 @@ public:
     // a file manager).
     static bool pasteboardHoldsVaultClipboard();
     static bool pasteboardHoldsFileUrls();
-    // The clipboard holds a format only this program writes (the vault
-    // clipboard, the export's mark, the drag formats); only then may the
-    // program clear it.
-    static bool clipboardHoldsOwnEntries();
 
     // The controller itself: dialogs and the busy overlay go over it.
     virtual QVBaseViewController *mainViewController() = 0;

@@ -2,6 +2,7 @@
 // menu, command enabling, focus, the search hooks and teardown.
 #include "QVMainViewController.h"
 
+#include "AppDelegate.h"
 #include "QVComputerFileController.h"
 #include "QVCornerCustomView.h"
 #include "QVDiskFileManager.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QCborArray>
 #include <QCborValue>
-#include <QClipboard>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -189,10 +189,8 @@ QVMainViewController::~QVMainViewController()
     m_protectTabVC->setMainVC(nullptr);
     m_computerFileVC->setMainVC(nullptr);
 
-    // Another program's data stays; only our own entries go.
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (clipboardHoldsOwnEntries())
-        clipboard->clear();
+    // Another program's data stays; only our own entries go (the shell's rule).
+    AppDelegate::clearOwnPasteboard();
 
     // The sign-in page's menus offer no vault commands.
     for (const QString &top : {QStringLiteral("mainItemSubOne"), QStringLiteral("mainItemSubTwo"),
