@@ -3,6 +3,7 @@
 #include "context.h"
 #include "durable.h"
 #include "fs_mapping.h"
+#include "batch.h"
 #include "lockfile.h"
 
 #include <cerrno>
@@ -467,7 +468,7 @@ int write_and_commit(exclusive_file *lk, const char *path, const strbuf *text)
 
 } // namespace
 
-int config_file_update(const char *path, const char *key, const char *value)
+int config_file_update(const char *path, const char *key, const char *value, bool claimed)
 {
     strbuf nkey;
     size_t base_len = 0;
@@ -478,7 +479,7 @@ int config_file_update(const char *path, const char *key, const char *value)
         return CONFIG_NO_SECTION_OR_NAME;
 
     exclusive_file lk;
-    if (lock_path_acquire(&lk, path) < 0)
+    if (lock_path_acquire(&lk, path, claimed) < 0)
         return CONFIG_LOCKED;
 
     strbuf out;
@@ -577,5 +578,8 @@ int fs_config_set(const char *key, const char *value)
     strbuf_append_str(&path, fs_ctx->vault_path);
     strbuf_append_char(&path, '/');
     strbuf_append_str(&path, fs_ctx->config_name ? fs_ctx->config_name : "config");
-    return config_file_update(path.buf, key, value);
+    // Under the store's lock no other writer of this program runs, and the
+    // claim keeps other programs out: a lock standing now is stale.
+    store_call call;
+    return config_file_update(path.buf, key, value, fs_ctx->claim_fd >= 0);
 }

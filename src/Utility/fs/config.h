@@ -50,8 +50,9 @@ enum config_result {
 };
 
 // Stores value under key in the file at path (NULL value removes the key),
-// rewriting it through path + ".lock". A config_result.
-int config_file_update(const char *path, const char *key, const char *value);
+// rewriting it through path + ".lock". A config_result. claimed: as for
+// lock_path_acquire (a lock left by a dead writer is removed).
+int config_file_update(const char *path, const char *key, const char *value, bool claimed = false);
 
 // The vault's own setting writer: config_file_update on "config" in the
 // attached vault folder (-1 also when detached).

@@ -12,6 +12,7 @@ struct fs_context {
     unsigned char password_key[SHA1_DIGEST_SIZE] = {};
     unsigned char master_key[SHA1_DIGEST_SIZE] = {};
     int master_loaded = 0;
+    int claim_fd = -1;             // the vault folder, locked exclusively while attached
 };
 
 extern fs_context fs_context_instance;  // the one instance

@@ -1,5 +1,6 @@
 #include "dir_index.h"
 
+#include "batch.h"
 #include "cipher.h"
 #include "context.h"
 #include "durable.h"
@@ -196,6 +197,23 @@ struct index_writer {
     }
 };
 
+// The lock beside path, created exclusively and never through a link. Calls
+// that write indexes are serialised and the attached vault is claimed, so a
+// lock found standing is left by a writer that died: it is removed.
+int index_lock_create(const char *lock)
+{
+    const int flags = O_WRONLY | O_CREAT | O_EXCL;
+    int fd = fs_open_create(lock, flags, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        fs_before("unlink", lock);
+        if (unlink(lock) == 0)
+            fd = fs_open_create(lock, flags, 0666);
+    }
+    return fd;
+}
+
+} // namespace
+
 int index_write(dir_index *ix)
 {
     if (!ix->path)
@@ -203,13 +221,16 @@ int index_write(dir_index *ix)
     strbuf lock;
     strbuf_append_str(&lock, ix->path);
     strbuf_append_str(&lock, ".lock");
-    int fd = open(lock.buf, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = index_lock_create(lock.buf);
+    bool new_folder = false;
     if (fd < 0 && errno == ENOENT) {
         const char *slash = strrchr(lock.buf, '/');
         if (slash && slash != lock.buf) {
             std::string folder(lock.buf, static_cast<size_t>(slash - lock.buf));
-            if (mkdir_tolerant(folder.c_str()) == 0)
-                fd = open(lock.buf, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (mkdir_tolerant(folder.c_str()) == 0) {
+                new_folder = true;
+                fd = index_lock_create(lock.buf);
+            }
         }
     }
     if (fd < 0)
@@ -266,10 +287,13 @@ int index_write(dir_index *ix)
         unlink(lock.buf);
         return fail(saved);
     }
-    return commit_file(fd, lock.buf, ix->path);
+    if (commit_file(fd, lock.buf, ix->path) < 0)
+        return -1;
+    // A new object folder's own name reaches the drive too.
+    if (new_folder)
+        sync_parent_folder(std::string(ix->path, static_cast<size_t>(strrchr(ix->path, '/') - ix->path)).c_str());
+    return 0;
 }
-
-} // namespace
 
 dir_index::~dir_index() { index_reset(this); }
 
@@ -285,8 +309,27 @@ int index_name_compare(const char *a, size_t alen, const char *b, size_t blen)
     return alen < blen ? -1 : alen > blen ? 1 : 0;
 }
 
+void index_swap(dir_index *a, dir_index *b)
+{
+    std::swap(a->prefix, b->prefix);
+    std::swap(a->path, b->path);
+    std::swap(a->entries, b->entries);
+    std::swap(a->version, b->version);
+    std::swap(a->count, b->count);
+    std::swap(a->capacity, b->capacity);
+    std::swap(a->changed, b->changed);
+    std::swap(a->loaded, b->loaded);
+    std::swap(a->trailer, b->trailer);
+    std::swap(a->pool, b->pool);
+    std::swap(a->batched, b->batched);
+}
+
 void index_reset(dir_index *ix)
 {
+    if (ix->batched) {
+        batch_return_index(ix);
+        return;
+    }
     for (uint32_t i = 0; i < ix->count; i++)
         free_entry(ix->entries[i]);
     free(ix->entries);
@@ -319,10 +362,23 @@ int index_prepare(dir_index *ix, const char *prefix, const char *path)
 
 int index_load_path(dir_index *ix, const char *prefix, const char *path)
 {
+    if (batch_active()) {
+        if (batch_lend_index(ix, prefix, path))
+            return static_cast<int>(ix->count);
+        int count = index_read(ix, prefix, path);
+        if (count >= 0)
+            ix->batched = 1;
+        return count;
+    }
+    return index_read(ix, prefix, path);
+}
+
+int index_read(dir_index *ix, const char *prefix, const char *path)
+{
     if (index_prepare(ix, prefix, path) < 0)
         return -1;
     descriptor file;
-    file.fd = open(path, O_RDONLY | O_CLOEXEC);
+    file.fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (file.fd < 0)
         return errno == ENOENT ? 0 : -1;
     struct stat st;
@@ -425,6 +481,10 @@ int index_load_root(dir_index *ix)
 
 int index_close(dir_index *ix)
 {
+    if (ix->batched) {
+        batch_return_index(ix);
+        return 0;
+    }
     int rc = 0;
     if (ix->changed)
         rc = index_write(ix);
@@ -536,9 +596,13 @@ int index_drop_file(dir_index *ix, const char *name)
     int pos = index_find_name(ix, name, strlen(name));
     if (pos < 0)
         return 0;
-    strbuf path;
-    object_file_path(&path, ix->entries[pos]->id);
-    path_remove_with_parents(path.buf);
+    if (batch_active()) {
+        batch_doom(ix->entries[pos]->id);
+    } else {
+        strbuf path;
+        object_file_path(&path, ix->entries[pos]->id);
+        path_remove_with_parents(path.buf);
+    }
     index_delete_at(ix, pos);
     return 0;
 }

@@ -35,6 +35,7 @@ struct dir_index {
     int loaded = 0;                // an index file was read into it
     unsigned char trailer[20] = {};
     entry_pool *pool = nullptr;
+    int batched = 0;               // lent by the open batch: closing gives it back
 
     dir_index() = default;
     ~dir_index();                  // frees without writing back
@@ -50,11 +51,20 @@ int index_load_root(dir_index *ix);
 // Resets ix and loads path. Count, 0 for a missing file, -1 with errno
 // (EBADF shorter than 32 bytes, EACCES bad signature/version/digest, ENOMEM).
 int index_load_path(dir_index *ix, const char *prefix, const char *path);
-// Writes back when changed (through path + ".lock", flushed, renamed), then
-// clears ix. 0, or -1 with the errno of the failed write (old file kept).
+// Reads path from the drive whatever batch is open (as index_load_path does
+// outside a batch).
+int index_read(dir_index *ix, const char *prefix, const char *path);
+// Inside a batch: gives ix back to the batch (written when the batch commits).
+// Else writes back when changed (through path + ".lock", flushed, renamed),
+// then clears ix. 0, or -1 with the errno of the failed write (old file kept).
 int index_close(dir_index *ix);
-// Frees and clears ix without writing.
+// Writes ix to its file now (path + ".lock", flushed, renamed, folder
+// synced); ix is kept. 0, or -1 with errno (old file kept).
+int index_write(dir_index *ix);
+// Frees and clears ix without writing (a batch's index goes back to it).
 void index_reset(dir_index *ix);
+// Exchanges the contents of two indexes.
+void index_swap(dir_index *a, dir_index *b);
 // Resets ix and sets its prefix and file path without reading anything (a
 // new folder's index, marked changed by the caller so its close writes it).
 // 0, or -1 (ENOMEM).
@@ -69,7 +79,8 @@ index_entry *index_new_entry(dir_index *ix, size_t name_len);
 // Replaces an equal-named entry (bit 1) or inserts in order (bit 4). 0.
 int index_put_entry(dir_index *ix, index_entry *e);
 void index_delete_at(dir_index *ix, int pos);
-// Deletes the equal-named entry's object file (with emptied folders) and entry. 0.
+// Deletes the equal-named entry and its object file (with emptied folders;
+// inside a batch once the batch is committed). 0.
 int index_drop_file(dir_index *ix, const char *name);
 
 // Bytes an entry of this name length takes in the file.

@@ -6,8 +6,17 @@
 #include <string>
 #include <unistd.h>
 
+fs_syscall_hook_fn fs_syscall_hook = nullptr;
+
+int fs_open_create(const char *path, int flags, int mode)
+{
+    fs_before("create", path);
+    return open(path, flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
 int write_fully(int fd, const void *buf, size_t len)
 {
+    fs_before("write", "");
     const char *p = static_cast<const char *>(buf);
     while (len) {
         ssize_t n = write(fd, p, len);
@@ -28,6 +37,7 @@ int write_fully(int fd, const void *buf, size_t len)
 
 int file_flush(int fd)
 {
+    fs_before("fsync", "");
     while (fsync(fd) < 0) {
         if (errno != EINTR)
             return -1;
@@ -40,10 +50,22 @@ int sync_parent_folder(const char *path)
     const char *slash = strrchr(path, '/');
     std::string folder = slash ? std::string(path, slash == path ? 1 : static_cast<size_t>(slash - path))
                                : std::string(1, '.');
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return sync_folder(folder.c_str());
+}
+
+int sync_folder(const char *folder)
+{
+    int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    int rc = file_flush(fd);
+    fs_before("fsync", folder);
+    int rc = 0;
+    while (fsync(fd) < 0) {
+        if (errno != EINTR) {
+            rc = -1;
+            break;
+        }
+    }
     int saved = errno;
     close(fd);
     errno = saved;
@@ -58,7 +80,7 @@ int commit_file(int fd, const char *tmp_path, const char *path)
         rc = -1;
         saved = errno;
     }
-    if (rc == 0 && rename(tmp_path, path) < 0) {
+    if (rc == 0 && (fs_before("rename", path), rename(tmp_path, path) < 0)) {
         rc = -1;
         saved = errno;
     }

@@ -1,6 +1,7 @@
 // Attaching, creating and signing in to a vault; its settings.
 #include "fs.h"
 
+#include "batch.h"
 #include "config.h"
 #include "context.h"
 #include "dir_index.h"
@@ -16,7 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +65,61 @@ int verify_password(const char *password, dir_index *root)
     return count;
 }
 
+// Takes the exclusive claim on the vault folder: while this store is
+// attached no other program's store writes it, so a lock file found standing
+// was left by a writer that died. A vault folder not made yet is claimed
+// when it is. 0, or -1 with errno (EBUSY another program holds it).
+int claim_vault()
+{
+    if (fs_ctx->claim_fd >= 0)
+        return 0;
+    int fd = open(fs_ctx->vault_path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) < 0) {
+        int err = errno == EWOULDBLOCK ? EBUSY : errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    fs_ctx->claim_fd = fd;
+    return 0;
+}
+
+void release_claim()
+{
+    if (fs_context_instance.claim_fd >= 0)
+        close(fs_context_instance.claim_fd);
+    fs_context_instance.claim_fd = -1;
+}
+
+void clear_context()
+{
+    free(fs_context_instance.vault_path);
+    free(fs_context_instance.index_name);
+    free(fs_context_instance.config_name);
+    release_claim();
+    fs_context_instance = fs_context();
+}
+
+// Stores the hint (nullptr removes it). 0, or -1 with errno when it cannot.
+int store_hint(const char *hint)
+{
+    errno = 0;
+    int rc = fs_config_set("core.prompt", hint);
+    if (rc == CONFIG_OK)
+        return 0;
+    int err = errno ? errno : EIO;
+    if (!hint && rc == CONFIG_NOTHING_OR_MULTIPLE) {
+        char *left = fs_config_get("core.prompt");
+        free(left);
+        if (!left)
+            return 0;  // there was none
+    }
+    errno = err;
+    return -1;
+}
+
 } // namespace
 
 int fs_mount(const char *mount_path)
@@ -74,6 +133,13 @@ int fs_mount(const char *mount_path)
         joined.push_back('/');
     joined.append(VAULT_FOLDER_NAME);
 
+    // The vault folder itself is never a link: the vault would be written
+    // wherever it points.
+    struct stat st;
+    if (lstat(joined.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        errno = ELOOP;
+        return -1;
+    }
     strbuf resolved;
     if (!strbuf_resolve_path(&resolved, joined.c_str())) {
         errno = EBADF;
@@ -85,15 +151,19 @@ int fs_mount(const char *mount_path)
     fs_context_instance.config_name = strdup("config");
     if (!fs_context_instance.vault_path || !fs_context_instance.index_name
         || !fs_context_instance.config_name) {
-        free(fs_context_instance.vault_path);
-        free(fs_context_instance.index_name);
-        free(fs_context_instance.config_name);
-        fs_context_instance = fs_context();
+        clear_context();
         errno = ENOMEM;
         return -1;
     }
     fs_context_instance.hash = &sha1_descriptor;
     fs_ctx = &fs_context_instance;
+    if (claim_vault() < 0) {
+        int err = errno;
+        fs_ctx = nullptr;
+        clear_context();
+        errno = err;
+        return -1;
+    }
     return root_index_check();
 }
 
@@ -103,18 +173,22 @@ int fs_umount()
         errno = EBADF;
         return -1;
     }
-    // Finish what is still open so no written byte is lost.
-    handle_table_clear([](fs_handle_slot *slot) {
-        if (slot->mode == FS_OPEN_WRITE)
-            fs_file_finish(slot);
-    });
-    free(fs_ctx->vault_path);
-    free(fs_ctx->index_name);
-    free(fs_ctx->config_name);
-    fs_ctx->vault_path = fs_ctx->index_name = fs_ctx->config_name = nullptr;
-    fs_ctx->hash = nullptr;
+    {
+        // Finish what is still open so no written byte is lost, then commit
+        // an open batch.
+        store_call call;
+        handle_table_clear([](fs_handle_slot *slot) {
+            if (slot->mode == FS_OPEN_WRITE)
+                fs_file_finish(slot);
+        });
+        call.done(0);
+        if (batch_is_explicit())
+            batch_commit();
+        batch_forget();
+    }
     forget_keys();
     fs_ctx = nullptr;
+    clear_context();
     return 0;
 }
 
@@ -124,7 +198,9 @@ int fs_mkfs(const char *password, const char *hint)
         errno = EBADF;
         return -1;
     }
-    if (mkdir_tolerant(fs_ctx->vault_path) < 0)
+    store_call call;
+    batch_bypass bypass;
+    if (mkdir_tolerant(fs_ctx->vault_path) < 0 || claim_vault() < 0)
         return -1;
     int check = root_index_check();
     if (check == 0) {
@@ -155,6 +231,10 @@ int fs_login(const char *password)
         errno = EBADF;
         return -1;
     }
+    store_call call;
+    if (batch_is_explicit() && batch_commit() < 0)
+        return -1;
+    batch_bypass bypass;
     dir_index root;
     return verify_password(password, &root);
 }
@@ -165,25 +245,38 @@ int fs_passwd(const char *old_password, const char *new_password, const char *hi
         errno = EBADF;
         return -1;
     }
+    store_call call;
+    if (batch_is_explicit() && batch_commit() < 0)
+        return -1;
+    batch_bypass bypass;
     dir_index root;
     int count = verify_password(old_password, &root);
     if (count < 0)
         return -1;
+    // The hint goes first: a password changed while the old hint stays would
+    // show the wrong hint at the next sign-in.
+    char *old_hint = fs_config_get("core.prompt");
+    if (store_hint(hint) < 0) {
+        free(old_hint);
+        return -1;
+    }
     unsigned char old_key[SHA1_DIGEST_SIZE];
     memcpy(old_key, fs_ctx->password_key, sizeof old_key);
     sha1_digest(new_password, strlen(new_password), fs_ctx->password_key);
     root.changed |= INDEX_CHANGED_REPLACED;
     if (index_close(&root) < 0) {
-        // The index on the drive is still under the old password.
+        // The index on the drive is still under the old password, with the
+        // old hint beside it again.
         int err = errno;
         memcpy(fs_ctx->password_key, old_key, sizeof old_key);
         OPENSSL_cleanse(old_key, sizeof old_key);
+        store_hint(old_hint);
+        free(old_hint);
         errno = err;
         return -1;
     }
     OPENSSL_cleanse(old_key, sizeof old_key);
-    // The hint follows the password only once the new index is in place.
-    fs_config_set("core.prompt", hint);
+    free(old_hint);
     return count;
 }
 
@@ -195,3 +288,7 @@ char *fs_config_get(const char *key)
         return nullptr;
     return config_lookup(vault_file(fs_ctx->config_name).c_str(), key);
 }
+
+int fs_batch_begin() { return batch_begin(); }
+
+int fs_batch_end() { return batch_end(); }

@@ -6,13 +6,22 @@
 // '\' counts as '/', repeated separators collapse, "." and ".." are
 // resolved and leading '/' removed, so "", "/" name the top folder and
 // "/a/b", "a/b", "//a//b" name the same item. Names compare ignoring ASCII
-// letter case. The character '?' is reserved for file parts.
+// letter case. The character '?' is reserved for file parts: a new name
+// holding it, and "." or ".." as a name, fail with EINVAL.
 //
-// One vault is attached at a time. The store starts no threads and takes no
-// lock over folder indexes: callers make their store calls one at a time.
-// Only the handle table is safe to use from several threads (a handle's
-// fs_read / fs_write / fs_close hold that handle's own mutex).
-// Every call below other than fs_mount fails with EBADF while detached.
+// One vault is attached at a time, and attaching takes an exclusive claim on
+// it, so no second program writes it meanwhile. The store starts no threads;
+// calls that read or change folder indexes run one at a time under the
+// store's own lock. A handle's fs_read / fs_write / fs_close hold that
+// handle's own mutex. Every call below other than fs_mount fails with EBADF
+// while detached. A vault folder, index, object or lock file that is a
+// symbolic link is never written through; reading one fails with ELOOP, as
+// does a walk that meets a folder already on its path (a damaged index that
+// lists itself or an ancestor).
+//
+// Durability: a change is on the drive when its call returns (inside a batch
+// when the batch commits, see fs_batch_begin); a crash at any instant leaves
+// a vault that signs in, with every listed file readable.
 #ifndef QUORVAULT_FS_H
 #define QUORVAULT_FS_H
 
@@ -53,10 +62,12 @@ struct fs_dirlist;
 // Returns 0 when the vault exists, a positive errno of the existence check of
 // its root index otherwise (ENOENT: no vault yet; attached either way), -1:
 //   EEXIST already attached; ENOMEM no memory for the context;
-//   EBADF the vault folder's path cannot be resolved (stays detached).
+//   EBADF the vault folder's path cannot be resolved; ELOOP ".Quorvault" is
+//   a symbolic link; EBUSY another program holds the vault (stays detached).
 int fs_mount(const char *mount_path);
 
-// Detaches: forgets the context, the handle table and all key material.
+// Detaches: commits an open batch, gives up the claim, forgets the context,
+// the handle table and all key material.
 // Handles still open are closed first: a file open for writing is finished
 // as fs_close would finish it (its bytes so far form a complete, readable
 // stream; its index entry keeps the declared size), a reader is closed. No
@@ -76,10 +87,12 @@ int fs_mkfs(const char *password, const char *hint);
 //   ENOMEM.
 int fs_login(const char *password);
 
-// Changes the password: as fs_login with old_password, then rewrites the root
-// index under new_password and stores hint as "core.prompt". Object files
-// and the master key stay. Returns the top folder's entry count; -1 as
-// fs_login, EBADF also for a nullptr new password.
+// Changes the password: as fs_login with old_password, then stores hint as
+// "core.prompt" and rewrites the root index under new_password (a failed
+// rewrite puts the old hint back). Object files and the master key stay.
+// Returns the top folder's entry count; -1 as fs_login, EBADF also for a
+// nullptr new password, the errno of storing the hint (the password then
+// stays as it was).
 int fs_passwd(const char *old_password, const char *new_password, const char *hint);
 
 // The password hint ("core.prompt"), malloc'ed; nullptr when missing or
@@ -95,24 +108,29 @@ char *fs_config_get(const char *key);
 //   0 done; 1 invalid key; 2 key without section or name; 3 the existing file
 //   could not be read; 4 the new file could not be written or put in place;
 //   5 nothing to remove or the key occurs more than once;
-//   -1 the lock file could not be created (also when detached: EBADF).
+//   -1 the lock file could not be created (also when detached: EBADF). A
+//   lock file left by a writer that died is removed first.
 int fs_config_set(const char *key, const char *value);
 
 // Opens a file. mode FS_OPEN_READ (0) or FS_OPEN_WRITE (1); size is the
 // declared total size, used for writing only: it is the size the index and
-// listings show, whatever number of bytes is written. Opening an existing
-// file for writing replaces it. Returns a handle >= 0; -1:
-//   EINVAL nullptr path; EBADF other mode;
+// listings show, whatever number of bytes is written. A file written is
+// named in its folder when its handle is closed: opening an existing file
+// for writing replaces it then, its old content staying readable until the
+// new is complete and on the drive. Returns a handle >= 0; -1:
+//   EINVAL nullptr path, (writing) a reserved name; EBADF other mode;
 //   ENOENT missing file, folder or object, or an object that is not a file;
 //   EISDIR the name is a folder; EMFILE no free handle;
 //   ENAMETOOLONG (writing) the name does not fit an index entry or listing;
-//   else the errno of creating the object file or writing the index.
+//   ELOOP a link or a folder met twice; else the errno of creating the
+//   object file.
 fs_handle fs_open(const char *path, int mode, uint64_t size = 0);
 
 // Writes length bytes. Returns length; -1:
 //   EBADF bad handle, not in use or not open for writing;
-//   ENOENT, EISDIR at a part boundary; EINVAL length < 0 or nullptr bytes;
-//   the errno of a failed write (ENOSPC when the device takes no more).
+//   EINVAL length < 0 or nullptr bytes;
+//   the errno of a failed write (ENOSPC when the device takes no more): the
+//   file is then never named, fs_close fails too.
 int fs_write(fs_handle handle, const void *bytes, int length);
 
 // Reads up to length bytes. Returns the count (fewer than length only at the
@@ -122,13 +140,19 @@ int fs_write(fs_handle handle, const void *bytes, int length);
 //   EIO the stored data is damaged; EINVAL length < 0 or nullptr buffer.
 int fs_read(fs_handle handle, void *buffer, int length);
 
-// Closes a handle. Returns 0, or for a written file the status of ending its
-// compressor (0 when sound, a negative zlib status otherwise); -1:
-//   EBADF bad handle or not in use; the errno of a failed write of the last
-//   bytes. The handle is released in every case but EBADF.
+// Closes a handle. A written file is finished, put on the drive and named
+// in its folder (replacing a file of that name). Returns 0, or for a
+// written file the status of ending its compressor (0 when sound, a
+// negative zlib status otherwise); -1:
+//   EBADF bad handle or not in use; the errno of a failed write (of the last
+//   bytes, or an earlier one) or of writing the index; EISDIR a folder of
+//   that name was made meanwhile; ENOENT its folder is gone. On -1 nothing
+//   is named and what the name held stays. The handle is released in every
+//   case but EBADF.
 int fs_close(fs_handle handle);
 
-// Removes a file with all its parts. 0; -1:
+// Removes a file with all its parts (an object that a second entry still
+// names after an interrupted move stays). 0; -1:
 //   ENOENT missing (also when a folder on the path is a file); EISDIR a
 //   folder; EINVAL nullptr or empty path; the errno of writing the index.
 int fs_unlink(const char *path);
@@ -136,12 +160,15 @@ int fs_unlink(const char *path);
 // Renames or moves a file or folder (contents keep their objects). 0; -1:
 //   ENOENT old item or new folder missing; EEXIST the new name exists in the
 //   new folder (also a change of letter case only); EINVAL nullptr or empty
-//   path; ENAMETOOLONG the new name does not fit; the errno of writing an
-//   index. Moving a folder below itself is not refused here.
+//   path or a reserved new name; ENAMETOOLONG the new name does not fit; the
+//   errno of writing an index. Moving a folder below itself is not refused
+//   here. Between folders the move is recorded ("moves" in the vault folder)
+//   until both indexes are written: a crash leaves the item in one place or
+//   in both, and while both names stand, removing one keeps its objects.
 int fs_rename(const char *old_path, const char *new_path);
 
 // Creates a folder with its own empty index. 0; -1:
-//   EINVAL nullptr path or empty last name; EEXIST the name exists;
+//   EINVAL nullptr path, empty last name or a reserved name; EEXIST the name exists;
 //   ENOENT the parent folder is missing (or is a file);
 //   ENAMETOOLONG the name does not fit; the errno of writing an index.
 int fs_mkdir(const char *path);
@@ -151,6 +178,19 @@ int fs_mkdir(const char *path);
 //   EINVAL nullptr path, a file or the top folder; ENOENT missing;
 //   the errno of writing the parent's index.
 int fs_rmdir(const char *path);
+
+// Batched commits, for many files in a row. While a batch is open, folder
+// indexes stay in memory between calls (calls in the batch read them from
+// there), files are written without a sync each, and a file closed in the
+// batch is durable once the batch commits, not at its close. The batch
+// commits at fs_batch_end, by itself once it holds a bounded amount of
+// work, and at fs_umount; a crash before a commit loses at most the files
+// of the batch, never one committed before it. Batches nest: the outermost
+// end closes the batch, every end commits. 0; -1 with errno: EBADF not
+// attached; the errno of a failed commit (the batch's files are then lost,
+// the vault stays as the last commit left it).
+int fs_batch_begin();
+int fs_batch_end();
 
 // A snapshot listing of a folder; nullptr with EINVAL (nullptr path), ENOENT
 // (missing or a file), ENOMEM, or the errno of loading an index.

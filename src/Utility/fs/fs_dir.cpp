@@ -1,6 +1,7 @@
 // Names and folders: unlink, rename, new folder, remove folder, listings.
 #include "fs.h"
 
+#include "batch.h"
 #include "dir_index.h"
 #include "fs_lookup.h"
 #include "object.h"
@@ -23,10 +24,14 @@ namespace {
 
 fs_dirent *records(fs_dirlist *list) { return reinterpret_cast<fs_dirent *>(list + 1); }
 
-// 0 when name is free in ix and short enough for an entry; -1 with EEXIST,
-// the lookup's errno or ENAMETOOLONG.
+// 0 when name is free in ix, allowed and short enough for an entry; -1 with
+// EINVAL, EEXIST, the lookup's errno or ENAMETOOLONG.
 int check_new_name(dir_index *ix, const strbuf &name)
 {
+    if (!fs_is_new_name_allowed(name.buf, name.len)) {
+        errno = EINVAL;
+        return -1;
+    }
     int hit = fs_lookup(ix, name.buf, nullptr, nullptr);
     if (hit > 0) {
         errno = EEXIST;
@@ -41,9 +46,7 @@ int check_new_name(dir_index *ix, const strbuf &name)
     return 0;
 }
 
-} // namespace
-
-int fs_unlink(const char *path)
+int unlink_in(const char *path)
 {
     strbuf folder, name;
     dir_index ix;
@@ -61,7 +64,7 @@ int fs_unlink(const char *path)
     return index_close(&ix);
 }
 
-int fs_rename(const char *old_path, const char *new_path)
+int rename_in(const char *old_path, const char *new_path)
 {
     if (!fs_attached_with(old_path) || !fs_attached_with(new_path))
         return -1;
@@ -72,6 +75,13 @@ int fs_rename(const char *old_path, const char *new_path)
         errno = EINVAL;
         return -1;
     }
+    const bool across = old_folder.len != new_folder.len
+                        || strncasecmp(old_folder.buf, new_folder.buf, old_folder.len) != 0;
+    // A move between folders starts from a committed vault, so the order of
+    // its two index writes (destination first) never conflicts with the
+    // order of earlier work in the batch.
+    if (across && batch_is_explicit() && batch_commit() < 0)
+        return -1;
     dir_index old_ix;
     if (fs_lookup_folder(&old_ix, &old_folder) < 0)
         return -1;
@@ -82,8 +92,7 @@ int fs_rename(const char *old_path, const char *new_path)
 
     dir_index new_ix_own;
     dir_index *new_ix = &old_ix;
-    if (old_folder.len != new_folder.len
-        || strncasecmp(old_folder.buf, new_folder.buf, old_folder.len) != 0) {
+    if (across) {
         if (fs_lookup_folder(&new_ix_own, &new_folder) < 0)
             return -1;
         new_ix = &new_ix_own;
@@ -97,13 +106,16 @@ int fs_rename(const char *old_path, const char *new_path)
         to.push_back('/');
         size = 0;
     }
-    for (uint64_t n = size / FS_PART_SIZE + 1; n-- > 0;) {
-        std::string a = fs_part_name(from.data(), from.size(), n);
+    std::vector<std::string> parts = fs_existing_parts(&old_ix, from.data(), from.size(), size);
+    for (uint64_t n = parts.size(); n-- > 0;) {
         std::string b = fs_part_name(to.data(), to.size(), n);
-        int pos = index_find_name(&old_ix, a.data(), a.size());
+        int pos = index_find_name(&old_ix, parts[n].data(), parts[n].size());
         if (pos < 0)
             continue;
         const index_entry *old_e = old_ix.entries[pos];
+        // Until both folders are written the entry may stand in both.
+        if (across)
+            batch_moved(old_e->id);
         index_entry *e = index_new_entry(new_ix, b.size());
         e->size = old_e->size;
         e->mtime = old_e->mtime;
@@ -115,14 +127,16 @@ int fs_rename(const char *old_path, const char *new_path)
     }
     if (new_ix == &old_ix)
         return index_close(&old_ix);
-    // The destination first: should the source then fail, the item is listed
-    // twice rather than nowhere.
-    if (index_close(new_ix) < 0)
-        return -1;
+    // Both go to the batch; its commit records the move, then writes the
+    // destination before the source: after a crash the item stands in one
+    // place or in both, and while both names stand its objects stay.
+    if (new_ix->path && old_ix.path)
+        batch_order(new_ix->path, old_ix.path);
+    index_close(new_ix);
     return index_close(&old_ix);
 }
 
-int fs_mkdir(const char *path)
+int mkdir_in(const char *path)
 {
     strbuf folder, name;
     dir_index ix;
@@ -153,19 +167,15 @@ int fs_mkdir(const char *path)
     if (index_load_path(&child, vault_path.c_str(), object_path.buf) < 0)
         return -1;
     child.changed |= INDEX_CHANGED_ADDED;
+    if (ix.path)
+        batch_order(object_path.buf, ix.path);
     if (index_close(&child) < 0)
         return -1;
     index_put_entry(&ix, e);
-    if (index_close(&ix) < 0) {
-        int err = errno;
-        path_remove_with_parents(object_path.buf);
-        errno = err;
-        return -1;
-    }
-    return 0;
+    return index_close(&ix);
 }
 
-int fs_rmdir(const char *path)
+int rmdir_in(const char *path)
 {
     if (!fs_attached_with(path))
         return -1;
@@ -194,15 +204,11 @@ int fs_rmdir(const char *path)
     }
     index_delete_at(&ix, pos);
     // The parent stops naming the folder before its index goes.
-    if (index_close(&ix) < 0)
-        return -1;
-    strbuf object_path;
-    object_file_path(&object_path, id);
-    path_remove_with_parents(object_path.buf);
-    return 0;
+    batch_doom(id);
+    return index_close(&ix);
 }
 
-fs_dirlist *fs_opendir(const char *path)
+fs_dirlist *opendir_in(const char *path)
 {
     if (!fs_attached_with(path))
         return nullptr;
@@ -251,6 +257,38 @@ fs_dirlist *fs_opendir(const char *path)
     }
     list->count = kept;
     return list;
+}
+
+} // namespace
+
+int fs_unlink(const char *path)
+{
+    store_call call;
+    return call.done(unlink_in(path));
+}
+
+int fs_rename(const char *old_path, const char *new_path)
+{
+    store_call call;
+    return call.done(rename_in(old_path, new_path));
+}
+
+int fs_mkdir(const char *path)
+{
+    store_call call;
+    return call.done(mkdir_in(path));
+}
+
+int fs_rmdir(const char *path)
+{
+    store_call call;
+    return call.done(rmdir_in(path));
+}
+
+fs_dirlist *fs_opendir(const char *path)
+{
+    store_call call;
+    return opendir_in(path);
 }
 
 fs_dirent *fs_readdir(fs_dirlist *list)

@@ -1,6 +1,7 @@
 // File handles: open, write, read, close, and the cut into file parts.
 #include "fs.h"
 
+#include "batch.h"
 #include "byte_filter.h"
 #include "context.h"
 #include "dir_index.h"
@@ -72,19 +73,26 @@ int deflate_into(fs_handle_slot *s, const unsigned char *in, size_t len, int flu
     }
 }
 
-// Starts a part: its object file, compressor, cipher, and the header.
-int begin_part(fs_handle_slot *s, const char *object_path, uint64_t header_size)
+// Starts a part: a new object file under a fresh id (never one an index
+// names: the old content stays readable until the new is committed), its
+// compressor, cipher and the header.
+int begin_part(fs_handle_slot *s, unsigned char *id, uint64_t header_size)
 {
     char header[OBJECT_HEADER_MAX];
     int header_len = snprintf(header, sizeof header, "blob %llu",
                               static_cast<unsigned long long>(header_size)) + 1;
-    int fd = object_file_create(object_path);
+    strbuf object_path;
+    fs_written_part part;
+    int fd = object_file_create_unique(&object_path, id, &part.new_folder);
     if (fd < 0)
         return -1;
     if (s->fd >= 0)
         close(s->fd);
     s->fd = fd;
-    s->object_path = object_path;
+    part.object_path = object_path.buf;
+    memcpy(part.id, id, OBJECT_ID_SIZE);
+    s->parts.push_back(std::move(part));
+    s->object_path = object_path.buf;
     s->out_len = 0;
     if (zlib_stream_deflate_begin(&s->stream, 1) != Z_OK) {
         errno = ENOMEM;
@@ -92,14 +100,15 @@ int begin_part(fs_handle_slot *s, const char *object_path, uint64_t header_size)
     }
     s->stream_active = true;
     unsigned char iv[16];
-    if (fs_cipher_setup(object_path, &s->cipher, iv, FS_ENCRYPT) < 0)
+    if (fs_cipher_setup(object_path.buf, &s->cipher, iv, FS_ENCRYPT) < 0)
         return -1;
     return deflate_into(s, reinterpret_cast<const unsigned char *>(header), size_t(header_len),
                         Z_NO_FLUSH);
 }
 
 // Ends the part's stream: the last compressed bytes, padded with zeros to a
-// whole block, are encrypted and written; the file is flushed but stays open.
+// whole block, are encrypted and written; outside an explicit batch the file
+// is flushed (a batch syncs its objects together). The file stays open.
 int end_part(fs_handle_slot *s)
 {
     if (!s->stream_active)
@@ -110,8 +119,11 @@ int end_part(fs_handle_slot *s)
         s->out_len = 16;
         rc = write_blocks(s);
     }
-    if (rc == 0 && file_flush(s->fd) < 0)
+    const bool flush = !batch_is_explicit();
+    if (rc == 0 && flush && file_flush(s->fd) < 0)
         rc = -1;
+    if (rc == 0 && !s->parts.empty())
+        s->parts.back().synced = flush;
     int err = errno;
     int status = zlib_stream_deflate_end(&s->stream);
     s->stream_active = false;
@@ -122,47 +134,77 @@ int end_part(fs_handle_slot *s)
     return status;
 }
 
-// Moves a writing handle to part n: finishes the current part, finds or makes
-// the part's entry in the folder (loaded into ix on first use).
-int switch_write_part(fs_handle_slot *s, dir_index *ix, bool *ix_loaded, uint64_t n)
+// Moves a writing handle to part n: finishes the current part and starts the
+// next one's object. Its entry is made when the file is committed at close.
+int switch_write_part(fs_handle_slot *s, uint64_t n)
 {
     if (end_part(s) < 0)
         return -1;
     strbuf folder, name;
     fs_split_path(s->path.c_str(), &folder, &name);
-    if (!*ix_loaded) {
-        if (fs_lookup_folder(ix, &folder) < 0)
-            return -1;
-        *ix_loaded = true;
-    }
     std::string part = fs_part_name(name.buf, name.len, n);
     strbuf hashed;
-    strbuf_appendf(&hashed, "%s/%s", ix->prefix ? ix->prefix : "", part.c_str());
-
-    index_entry *e = index_new_entry(ix, part.size());
-    memcpy(e->name, part.data(), part.size());
-    if (object_hash_name_only(hashed.buf, 0, "blob", e->id) < 0) {
+    strbuf_append(&hashed, folder.buf, folder.len);
+    strbuf_append_char(&hashed, '/');
+    strbuf_append(&hashed, part.data(), part.size());
+    unsigned char id[OBJECT_ID_SIZE];
+    if (object_hash_name_only(hashed.buf, 0, "blob", id) < 0) {
         errno = EINVAL;
         return -1;
     }
-    unsigned char found_id[OBJECT_ID_SIZE];
-    strbuf object_path;
-    int r = fs_lookup(ix, part.c_str(), found_id, nullptr);
+    if (begin_part(s, id, 0) < 0)
+        return -1;
+    s->part = n;
+    return 0;
+}
+
+// Deletes the objects a handle wrote (none of them is named by an index).
+void discard_parts(fs_handle_slot *s)
+{
+    if (s->fd >= 0) {
+        close(s->fd);
+        s->fd = -1;
+    }
+    for (const fs_written_part &p : s->parts)
+        path_remove_with_parents(p.object_path.c_str());
+    s->parts.clear();
+}
+
+// Names the written file in its folder: a file of the same name is replaced
+// (its parts' objects go once the change is committed). Under a store call.
+int commit_written(fs_handle_slot *s)
+{
+    strbuf folder, name;
+    fs_split_path(s->path.c_str(), &folder, &name);
+    dir_index ix;
+    if (fs_lookup_folder(&ix, &folder) < 0)
+        return -1;
+    uint64_t old_size = 0;
+    int r = fs_lookup(&ix, name.buf, nullptr, &old_size);
     if (r == 2) {
         errno = EISDIR;
         return -1;
     }
-    if (r == 1) {
-        memcpy(e->id, found_id, OBJECT_ID_SIZE);
-        object_file_path(&object_path, e->id);
-    } else if (object_path_unique(&object_path, e->id) < 0) {
+    if (r < 0 && errno != ENOENT)
         return -1;
+    if (r == 1)
+        fs_drop_parts(&ix, name.buf, name.len, old_size);
+    for (size_t n = 0; n < s->parts.size(); ++n) {
+        const fs_written_part &p = s->parts[n];
+        std::string entry = fs_part_name(name.buf, name.len, n);
+        index_entry *e = index_new_entry(&ix, entry.size());
+        memcpy(e->name, entry.data(), entry.size());
+        memcpy(e->id, p.id, OBJECT_ID_SIZE);
+        if (n == 0) {
+            e->size = s->declared_size;
+            e->mtime = s->mtime;
+        }
+        index_put_entry(&ix, e);
+        uint64_t bytes = n + 1 < s->parts.size() ? FS_PART_SIZE : s->position % FS_PART_SIZE;
+        batch_add_object(p.object_path.c_str(), p.synced, p.new_folder, bytes);
     }
-    if (begin_part(s, object_path.buf, 0) < 0)
-        return -1;
-    index_put_entry(ix, e);
-    s->part = n;
-    return 0;
+    s->parts.clear();  // the batch has them now
+    return index_close(&ix);
 }
 
 int open_for_writing(dir_index *ix, const strbuf *folder, const strbuf *name, uint64_t size)
@@ -175,36 +217,25 @@ int open_for_writing(dir_index *ix, const strbuf *folder, const strbuf *name, ui
         errno = ENAMETOOLONG;
         return -1;
     }
-    std::string vault_path = fs_join_path(folder, name);
-
-    index_entry *e = index_new_entry(ix, name->len);
-    memcpy(e->name, name->buf, name->len);
-    e->size = size;
-    e->mtime = uint64_t(time(nullptr));
-    const uint64_t header_size = size < FS_PART_SIZE ? size : FS_PART_SIZE;
-    if (object_hash_name_only(vault_path.c_str(), header_size, "blob", e->id) < 0) {
+    if (!fs_is_new_name_allowed(name->buf, name->len)) {
         errno = EINVAL;
         return -1;
     }
-
-    // An existing file is replaced: its id is reused and its parts dropped.
-    unsigned char old_id[OBJECT_ID_SIZE];
-    uint64_t old_size = 0;
-    int r = fs_lookup(ix, name->buf, old_id, &old_size);
+    std::string vault_path = fs_join_path(folder, name);
+    int r = fs_lookup(ix, name->buf, nullptr, nullptr);
     if (r == 2) {
         errno = EISDIR;
         return -1;
     }
     if (r < 0 && errno != ENOENT)
         return -1;
-    if (r == 1) {
-        memcpy(e->id, old_id, OBJECT_ID_SIZE);
-        fs_drop_parts(ix, name->buf, name->len, old_size);
-    }
-    strbuf object_path;
-    if (object_path_unique(&object_path, e->id) < 0)
-        return -1;
 
+    const uint64_t header_size = size < FS_PART_SIZE ? size : FS_PART_SIZE;
+    unsigned char id[OBJECT_ID_SIZE];
+    if (object_hash_name_only(vault_path.c_str(), header_size, "blob", id) < 0) {
+        errno = EINVAL;
+        return -1;
+    }
     fs_handle h = handle_alloc();
     if (h < 0)
         return -1;
@@ -215,25 +246,17 @@ int open_for_writing(dir_index *ix, const strbuf *folder, const strbuf *name, ui
     s->declared_size = size;
     s->position = 0;
     s->part = 0;
+    s->mtime = uint64_t(time(nullptr));
     s->out.reset(new (std::nothrow) unsigned char[FS_WRITE_BUFFER_SIZE]);
     if (!s->out) {
         s->release();
         errno = ENOMEM;
         return -1;
     }
-    if (begin_part(s, object_path.buf, header_size) < 0) {
+    if (begin_part(s, id, header_size) < 0) {
         errno_keeper keep;
-        bool created = s->fd >= 0;
+        discard_parts(s);
         s->release();
-        if (created)
-            path_remove_with_parents(object_path.buf);
-        return -1;
-    }
-    index_put_entry(ix, e);
-    if (index_close(ix) < 0) {
-        errno_keeper keep;
-        s->release();
-        path_remove_with_parents(object_path.buf);
         return -1;
     }
     return h;
@@ -258,8 +281,9 @@ int open_for_reading(dir_index *ix, const strbuf *folder, const strbuf *name)
     int type = 0;
     s->reader = object_reader_open(id, &type, nullptr, byte_filter_for_path(name->buf));
     if (!s->reader || type != OBJ_BLOB) {
+        int err = !s->reader && errno == ELOOP ? ELOOP : ENOENT;
         s->release();
-        errno = ENOENT;
+        errno = err;
         return -1;
     }
     s->mode = FS_OPEN_READ;
@@ -298,11 +322,26 @@ int fs_file_finish(fs_handle_slot *s)
         close(s->fd);
         s->fd = -1;
     }
+    if (s->error || rc < 0) {
+        // A file whose bytes did not all reach its objects is never named:
+        // what the name held before stays.
+        int err = s->error ? s->error : errno;
+        discard_parts(s);
+        errno = err;
+        return -1;
+    }
+    store_call call;
+    if (call.done(commit_written(s)) < 0) {
+        errno_keeper keep;
+        discard_parts(s);
+        return -1;
+    }
     return rc;
 }
 
 fs_handle fs_open(const char *path, int mode, uint64_t size)
 {
+    store_call call;
     strbuf folder, name;
     dir_index ix;
     if (fs_lookup_parent(path, &ix, &folder, &name) < 0)
@@ -313,14 +352,7 @@ fs_handle fs_open(const char *path, int mode, uint64_t size)
     }
     if (mode == FS_OPEN_READ)
         return open_for_reading(&ix, &folder, &name);
-
-    int h = open_for_writing(&ix, &folder, &name, size);
-    if (h < 0 && ix.path) {
-        // Parts already dropped stay dropped: write the index back.
-        errno_keeper keep;
-        index_close(&ix);
-    }
-    return h;
+    return open_for_writing(&ix, &folder, &name, size);
 }
 
 int fs_write(fs_handle handle, const void *bytes, int length)
@@ -336,41 +368,23 @@ int fs_write(fs_handle handle, const void *bytes, int length)
     if (length == 0)
         return 0;
 
-    dir_index ix;
-    bool ix_loaded = false;
     const unsigned char *p = static_cast<const unsigned char *>(bytes);
     size_t left = size_t(length);
-    int rc = 0;
     while (left) {
         const uint64_t n = s->position / FS_PART_SIZE;
-        if (n != s->part && switch_write_part(s, &ix, &ix_loaded, n) < 0) {
-            rc = -1;
-            break;
-        }
+        bool ok = n == s->part || switch_write_part(s, n) == 0;
         uint64_t room = FS_PART_SIZE - s->position % FS_PART_SIZE;
         size_t pass = room < left ? size_t(room) : left;
-        if (deflate_into(s, p, pass, Z_NO_FLUSH) < 0) {
-            rc = -1;
-            break;
+        if (!ok || deflate_into(s, p, pass, Z_NO_FLUSH) < 0) {
+            if (!s->error)
+                s->error = errno;
+            return -1;
         }
         s->position += pass;
         p += pass;
         left -= pass;
     }
-    if (ix_loaded) {
-        // New part entries are kept even when a later step failed; the new
-        // part's bytes reach the drive before the index names it.
-        int err = errno;
-        if (rc == 0 && s->fd >= 0 && file_flush(s->fd) < 0) {
-            rc = -1;
-            err = errno;
-        }
-        if (index_close(&ix) < 0 && rc == 0)
-            return -1;
-        if (rc < 0)
-            errno = err;
-    }
-    return rc < 0 ? -1 : length;
+    return length;
 }
 
 int fs_read(fs_handle handle, void *buffer, int length)
@@ -384,8 +398,6 @@ int fs_read(fs_handle handle, void *buffer, int length)
         return -1;
     }
     unsigned char *out = static_cast<unsigned char *>(buffer);
-    dir_index ix;
-    bool ix_loaded = false;
     int count = 0;
     while (count < length) {
         const uint64_t n = s->position / FS_PART_SIZE;
@@ -396,13 +408,15 @@ int fs_read(fs_handle handle, void *buffer, int length)
             }
             strbuf folder, name;
             fs_split_path(s->path.c_str(), &folder, &name);
-            if (!ix_loaded) {
-                if (fs_lookup_folder(&ix, &folder) < 0)
-                    return -1;
-                ix_loaded = true;
-            }
             unsigned char id[OBJECT_ID_SIZE];
-            int r = fs_lookup(&ix, fs_part_name(name.buf, name.len, n).c_str(), id, nullptr);
+            int r;
+            {
+                store_call call;
+                dir_index ix;
+                r = fs_lookup_folder(&ix, &folder);
+                if (r == 0)
+                    r = fs_lookup(&ix, fs_part_name(name.buf, name.len, n).c_str(), id, nullptr);
+            }
             if (r < 0 && errno == ENOENT)
                 return count;  // the file ends here
             if (r < 0)
@@ -414,11 +428,12 @@ int fs_read(fs_handle handle, void *buffer, int length)
             int type = 0;
             s->reader = object_reader_open(id, &type, nullptr, byte_filter_for_path(s->path.c_str()));
             if (!s->reader || type != OBJ_BLOB) {
+                int err = !s->reader && errno == ELOOP ? ELOOP : ENOENT;
                 if (s->reader) {
                     object_reader_close(s->reader);
                     s->reader = nullptr;
                 }
-                errno = ENOENT;
+                errno = err;
                 return -1;
             }
             s->part = n;

@@ -5,9 +5,11 @@
 #include "object.h"
 #include "path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,6 +24,9 @@ int fs_lookup(dir_index *ix, const char *path, unsigned char *id, uint64_t *size
 
     std::string key;
     std::string prefix = ix->prefix ? ix->prefix : "";
+    // The folders on the walk so far: a damaged index that lists itself or an
+    // ancestor would make the walk, and every walk of the tree, endless.
+    std::vector<std::string> walked{ix->path ? ix->path : ""};
     int result = 0;
     const char *p = path ? path : "";
     while (*p) {
@@ -73,6 +78,11 @@ int fs_lookup(dir_index *ix, const char *path, unsigned char *id, uint64_t *size
             return -1;
         strbuf object_path;
         object_file_path(&object_path, folder_id);
+        if (std::find(walked.begin(), walked.end(), object_path.buf) != walked.end()) {
+            errno = ELOOP;
+            return -1;
+        }
+        walked.emplace_back(object_path.buf);
         if (index_load_path(ix, prefix.c_str(), object_path.buf) < 0)
             return -1;
     }
@@ -152,8 +162,31 @@ std::string fs_part_name(const char *name, size_t len, uint64_t n)
     return s;
 }
 
+std::vector<std::string> fs_existing_parts(const dir_index *ix, const char *name, size_t len, uint64_t size)
+{
+    // A file's parts stand one after another; a damaged size near 2^64 must
+    // not walk billions of missing ones.
+    std::vector<std::string> parts{std::string(name, len)};
+    const uint64_t last = size / FS_PART_SIZE;
+    for (uint64_t n = 1; n <= last; ++n) {
+        std::string part = fs_part_name(name, len, n);
+        if (index_find_name(ix, part.data(), part.size()) < 0)
+            break;
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
 void fs_drop_parts(dir_index *ix, const char *name, size_t len, uint64_t size)
 {
-    for (uint64_t n = size / FS_PART_SIZE + 1; n-- > 0;)
-        index_drop_file(ix, fs_part_name(name, len, n).c_str());
+    std::vector<std::string> parts = fs_existing_parts(ix, name, len, size);
+    for (size_t i = parts.size(); i-- > 0;)
+        index_drop_file(ix, parts[i].c_str());
+}
+
+bool fs_is_new_name_allowed(const char *name, size_t len)
+{
+    if ((len == 1 && name[0] == '.') || (len == 2 && name[0] == '.' && name[1] == '.'))
+        return false;
+    return memchr(name, '?', len) == nullptr;
 }

@@ -6,13 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct dir_index;
 
 // Walks path from the folder loaded in ix (from the top folder when none is).
 // 1 a file, 2 a folder, 0 a path without components; -1 with errno (ENOENT
 // missing, also a file where a folder is needed; the errno of loading an
-// index). The last entry's object id and size go to the outputs given. A
+// index; ELOOP a folder met twice on the walk). The last entry's object id and size go to the outputs given. A
 // path ending in '/' after a folder leaves that folder's index loaded.
 int fs_lookup(dir_index *ix, const char *path, unsigned char *id, uint64_t *size);
 
@@ -38,5 +39,14 @@ std::string fs_join_path(const strbuf *folder, const strbuf *name);
 // after it.
 std::string fs_part_name(const char *name, size_t len, uint64_t n);
 
-// Drops the index entries of every part of a file of the given size.
+// The index names of the parts of a file of the given size that stand in ix,
+// part 0 first: the walk stops at the first missing part.
+std::vector<std::string> fs_existing_parts(const dir_index *ix, const char *name, size_t len, uint64_t size);
+
+// Drops the index entries of every part of a file of the given size, last
+// part first; their objects go once the change is committed.
 void fs_drop_parts(dir_index *ix, const char *name, size_t len, uint64_t size);
+
+// False for a name the store refuses to create: one holding '?' (reserved
+// for file parts), "." or "..".
+bool fs_is_new_name_allowed(const char *name, size_t len);

@@ -41,6 +41,10 @@ void fs_handle_slot::release()
     declared_size = 0;
     position = 0;
     part = 0;
+    mtime = 0;
+    parts.clear();
+    parts.shrink_to_fit();
+    error = 0;
     mode = 0;
     in_use = false;
 }

@@ -11,11 +11,20 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct object_reader;
 
 // Compressed output waiting to be encrypted and written, per writing handle.
 constexpr size_t FS_WRITE_BUFFER_SIZE = 2u * 1024 * 1024;
+
+// One part's object file written through a handle, not yet named by an index.
+struct fs_written_part {
+    std::string object_path;
+    unsigned char id[20];
+    bool synced = false;       // its bytes were flushed when the part ended
+    bool new_folder = false;   // its object folder was made for it
+};
 
 struct fs_handle_slot {
     int fd = -1;                        // object file of the part being written
@@ -33,6 +42,9 @@ struct fs_handle_slot {
     uint64_t declared_size = 0;
     uint64_t position = 0;
     uint64_t part = 0;                  // number of the part being written or read
+    uint64_t mtime = 0;                 // time of fs_open, for the entry made at close
+    std::vector<fs_written_part> parts; // objects written so far, part 0 first
+    int error = 0;                      // errno of the first failed write
 
     // Frees what the slot holds and marks it free; the caller holds mutex.
     void release();

@@ -8,14 +8,31 @@
 
 exclusive_file::~exclusive_file() { lock_path_release(this); }
 
-int lock_path_acquire(exclusive_file *lk, const char *path)
+namespace {
+
+int create_exclusive(const char *path)
+{
+    int fd = fs_open_create(path, O_CREAT | O_EXCL | O_RDWR, 0666);
+    if (fd < 0 && errno == EINVAL)
+        fd = open(path, O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW, 0666);
+    return fd;
+}
+
+} // namespace
+
+int lock_path_acquire(exclusive_file *lk, const char *path, bool claimed)
 {
     strbuf_reset(&lk->path);
     strbuf_append_str(&lk->path, path);
     strbuf_append_str(&lk->path, ".lock");
-    int fd = open(lk->path.buf, O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EINVAL)
-        fd = open(lk->path.buf, O_CREAT | O_EXCL | O_RDWR, 0666);
+    int fd = create_exclusive(lk->path.buf);
+    if (fd < 0 && errno == EEXIST && claimed) {
+        fs_before("unlink", lk->path.buf);
+        if (unlink(lk->path.buf) == 0)
+            fd = create_exclusive(lk->path.buf);
+        else
+            errno = EEXIST;
+    }
     if (fd < 0)
         return -1;
     lk->fd = fd;
@@ -41,6 +58,7 @@ void lock_path_release(exclusive_file *lk)
         return;
     int saved = errno;
     close(lk->fd);
+    fs_before("unlink", lk->path.buf);
     unlink(lk->path.buf);
     lk->fd = -1;
     lk->active = 0;

@@ -1,6 +1,8 @@
 #include "object.h"
 
+#include "batch.h"
 #include "context.h"
+#include "durable.h"
 #include "path.h"
 #include "sha1.h"
 
@@ -91,27 +93,40 @@ void object_file_path(strbuf *sb, const unsigned char *id)
     strbuf_append(sb, hex + 2, sizeof hex - 2);
 }
 
+namespace {
+
+void bump_id(unsigned char *id)
+{
+    uint32_t n = static_cast<uint32_t>(id[16]) | static_cast<uint32_t>(id[17]) << 8
+               | static_cast<uint32_t>(id[18]) << 16 | static_cast<uint32_t>(id[19]) << 24;
+    n++;
+    id[16] = static_cast<unsigned char>(n);
+    id[17] = static_cast<unsigned char>(n >> 8);
+    id[18] = static_cast<unsigned char>(n >> 16);
+    id[19] = static_cast<unsigned char>(n >> 24);
+}
+
+} // namespace
+
 int object_path_unique(strbuf *out, unsigned char *id)
 {
     for (;;) {
         strbuf_reset(out);
         object_file_path(out, id);
         struct stat st;
-        if (lstat(out->buf, &st) < 0)
-            return errno == ENOENT ? 0 : -1;
-        uint32_t n = static_cast<uint32_t>(id[16]) | static_cast<uint32_t>(id[17]) << 8
-                   | static_cast<uint32_t>(id[18]) << 16 | static_cast<uint32_t>(id[19]) << 24;
-        n++;
-        id[16] = static_cast<unsigned char>(n);
-        id[17] = static_cast<unsigned char>(n >> 8);
-        id[18] = static_cast<unsigned char>(n >> 16);
-        id[19] = static_cast<unsigned char>(n >> 24);
+        if (lstat(out->buf, &st) < 0) {
+            if (errno != ENOENT)
+                return -1;
+            if (!batch_claims(out->buf))
+                return 0;
+        }
+        bump_id(id);
     }
 }
 
 int object_file_create(const char *path)
 {
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = fs_open_create(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd >= 0 || errno != ENOENT)
         return fd;
     const char *slash = strrchr(path, '/');
@@ -120,14 +135,41 @@ int object_file_create(const char *path)
     std::string folder(path, static_cast<size_t>(slash - path));
     if (mkdir_tolerant(folder.c_str()) < 0)
         return -1;
-    return open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return fs_open_create(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+}
+
+int object_file_create_unique(strbuf *out, unsigned char *id, bool *new_folder)
+{
+    *new_folder = false;
+    const int flags = O_WRONLY | O_CREAT | O_EXCL;
+    for (;;) {
+        if (object_path_unique(out, id) < 0)
+            return -1;
+        const char *slash = strrchr(out->buf, '/');
+        std::string folder(out->buf, static_cast<size_t>(slash - out->buf));
+        struct stat st;
+        if (lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            errno = ELOOP;  // an object folder is never written through a link
+            return -1;
+        }
+        int fd = fs_open_create(out->buf, flags, 0666);
+        if (fd < 0 && errno == ENOENT) {
+            if (mkdir_tolerant(folder.c_str()) < 0)
+                return -1;
+            *new_folder = true;
+            fd = fs_open_create(out->buf, flags, 0666);
+        }
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+        bump_id(id);  // taken meanwhile
+    }
 }
 
 void *object_file_map(const unsigned char *id, size_t *len)
 {
     strbuf path;
     object_file_path(&path, id);
-    int fd = open(path.buf, O_RDONLY | O_CLOEXEC);
+    int fd = open(path.buf, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     struct stat st;

@@ -27,9 +27,15 @@ void object_file_path(strbuf *sb, const unsigned char *id);   // appends vault/x
 // file of that path exists. 0, or -1 with the errno of a failed check.
 int object_path_unique(strbuf *out, unsigned char *id);
 
-// Creates or truncates for writing, mode 0666, making the object folder on
-// demand. Descriptor, or -1 with errno.
+// Creates or truncates for writing, mode 0666, never through a link, making
+// the object folder on demand. Descriptor, or -1 with errno.
 int object_file_create(const char *path);
+
+// Creates the object file of a new object: from id, bumped while its path is
+// taken (by a file, a link or the open batch), created exclusively, never
+// through a link, making the object folder on demand (*new_folder set when
+// it did). out gets the path. Descriptor, or -1 with errno.
+int object_file_create_unique(strbuf *out, unsigned char *id, bool *new_folder);
 
 // Maps the object file of id read-only whole. NULL for a missing, empty or
 // unmappable file. Release with object_file_unmap.

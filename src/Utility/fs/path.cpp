@@ -1,5 +1,7 @@
 #include "path.h"
 
+#include "durable.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -259,18 +261,26 @@ fail:
 
 int mkdir_tolerant(const char *path)
 {
+    fs_before("mkdir", path);
     if (mkdir(path, 0777) == 0)
         return 0;
     int saved = errno;
     struct stat st;
-    if (saved == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode))
-        return 0;
+    if (saved == EEXIST && lstat(path, &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return 0;
+        // A link in a folder's place is never followed: the store would write
+        // wherever it points.
+        if (S_ISLNK(st.st_mode))
+            saved = ELOOP;
+    }
     errno = saved;
     return -1;
 }
 
 int path_remove_with_parents(const char *path)
 {
+    fs_before("unlink", path);
     if (unlink(path) < 0 && errno != ENOENT && errno != ENOTDIR)
         return -1;
     std::string p(path);
@@ -279,6 +289,7 @@ int path_remove_with_parents(const char *path)
         if (slash == std::string::npos || slash == 0)
             break;
         p.resize(slash);
+        fs_before("rmdir", p.c_str());
         if (rmdir(p.c_str()) < 0)
             break;
     }

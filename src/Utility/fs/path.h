@@ -27,5 +27,5 @@ void strbuf_set_root_part(strbuf *sb, const char **remaining);
 void strbuf_drop_last_component(strbuf *sb);
 size_t path_root_length(const char *path);         // length of the root part, 0 for none
 
-int mkdir_tolerant(const char *path);              // mode 0777; 0 when it exists already
+int mkdir_tolerant(const char *path);              // mode 0777; 0 when it exists already (ELOOP a link)
 int path_remove_with_parents(const char *path);

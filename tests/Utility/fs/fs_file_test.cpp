@@ -2,7 +2,9 @@
 // a full device.
 #include "vault_fixture.h"
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -77,22 +79,26 @@ TEST_F(FileTest, FileParts)
     EXPECT_EQ(objects().size(), 1u);  // the folder's own index
 }
 
-TEST_F(FileTest, OverwriteReusesIdAndDropsParts)
+// An overwrite is a replace: the old parts stay readable until the new file
+// is closed, which writes it under a fresh id and drops the old objects.
+TEST_F(FileTest, OverwriteReplacesAtClose)
 {
     auto big = pattern(FS_PART_SIZE + 4096);
     ASSERT_TRUE(put("f", big));
     auto before = objects();
     ASSERT_EQ(before.size(), 2u);
-    // The part-0 object is the one named after the file; keep the set to compare.
     auto small = random_bytes(10);
     int h = fs_open("F", FS_OPEN_WRITE, small.size());
     ASSERT_GE(h, 0);
-    auto during = objects();
     ASSERT_EQ(fs_write(h, small.data(), 10), 10);
+    EXPECT_EQ(objects().size(), 3u);
+    EXPECT_EQ(list(""), (std::vector<listed>{{FS_DT_FILE, big.size(), "f"}}));
+    EXPECT_TRUE(get("f") == big);
     ASSERT_EQ(fs_close(h), 0);
-    ASSERT_EQ(during.size(), 1u);
-    EXPECT_TRUE(during[0] == before[0] || during[0] == before[1]);
-    EXPECT_EQ(objects(), during);
+    auto after = objects();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NE(after[0], before[0]);
+    EXPECT_NE(after[0], before[1]);
     EXPECT_EQ(fs_login("secret"), 1);
     EXPECT_EQ(get("f"), small);
 }
@@ -274,3 +280,121 @@ TEST_F(FileTest, FullDevice)
 }
 
 } // namespace
+
+// A drive that fills up during an overwrite or inside a batch: the call fails
+// with ENOSPC and everything committed before reads as it was.
+class FullDriveFileTest : public VaultTest {
+protected:
+    std::filesystem::path small;
+    bool mounted = false;
+
+    void SetUp() override
+    {
+        VaultTest::SetUp();
+        small = drive / "small";
+        std::filesystem::create_directory(small);
+        if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=2m") != 0)
+            GTEST_SKIP() << "cannot mount a small tmpfs to fill (" << strerror(errno)
+                         << "; needs root): the full-drive overwrite and batch are not tested here";
+        mounted = true;
+        ASSERT_EQ(fs_umount(), 0);
+        ASSERT_EQ(fs_mount(small.c_str()), ENOENT);
+        ASSERT_EQ(fs_mkfs("pw", nullptr), 0);
+    }
+
+    void TearDown() override
+    {
+        fs_umount();
+        if (mounted)
+            umount2(small.c_str(), MNT_DETACH);
+        VaultTest::TearDown();
+    }
+
+    // Leaves about free bytes on the drive; the filler's path.
+    std::filesystem::path leave_free(size_t free)
+    {
+        auto filler = small / "filler";
+        int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE(fd, 0);
+        std::string block(65536, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        off_t size = lseek(fd, 0, SEEK_END);
+        EXPECT_EQ(ftruncate(fd, size > off_t(free) ? size - off_t(free) : 0), 0);
+        close(fd);
+        return filler;
+    }
+
+    static int write_all(const char *path, const std::vector<unsigned char> &data)
+    {
+        int h = fs_open(path, FS_OPEN_WRITE, data.size());
+        if (h < 0)
+            return errno;
+        int err = 0;
+        for (size_t off = 0; off < data.size() && !err; off += 65536) {
+            int n = int(std::min<size_t>(65536, data.size() - off));
+            if (fs_write(h, data.data() + off, n) != n)
+                err = errno;
+        }
+        if (fs_close(h) != 0 && !err)
+            err = errno;
+        return err;
+    }
+
+    void reattach()
+    {
+        ASSERT_EQ(fs_umount(), 0);
+        ASSERT_EQ(fs_mount(small.c_str()), 0);
+        ASSERT_GE(fs_login("pw"), 0);
+    }
+};
+
+TEST_F(FullDriveFileTest, OverwriteLargerThanTheRoomKeepsTheOldFile)
+{
+    auto old_data = random_bytes(200000, 5);
+    ASSERT_TRUE(put("f", old_data));
+    for (size_t free : {0, 16384, 100000, 250000, 400000}) {
+        auto filler = leave_free(free);
+        EXPECT_EQ(write_all("f", random_bytes(600000, unsigned(free))), ENOSPC) << free;
+        EXPECT_EQ(get("f"), old_data) << free;
+        std::filesystem::remove(filler);
+        reattach();
+        EXPECT_EQ(get("f"), old_data) << free;
+        size_t objects = 0;
+        for (auto &dir : std::filesystem::directory_iterator(small / ".Quorvault"))
+            if (dir.is_directory())
+                objects += size_t(std::distance(std::filesystem::directory_iterator(dir),
+                                                std::filesystem::directory_iterator()));
+        EXPECT_EQ(objects, 1u) << free;  // the failed new object is gone
+    }
+}
+
+TEST_F(FullDriveFileTest, FullDriveInsideABatch)
+{
+    ASSERT_EQ(fs_mkdir("d"), 0);
+    std::vector<std::vector<unsigned char>> committed;
+    for (unsigned i = 0; i < 5; ++i) {
+        committed.push_back(random_bytes(20000, 50 + i));
+        ASSERT_TRUE(put(("d/c" + std::to_string(i)).c_str(), committed.back()));
+    }
+    auto filler = leave_free(300000);
+    ASSERT_EQ(fs_batch_begin(), 0);
+    int err = 0;
+    for (unsigned i = 0; i < 100 && !err; ++i)
+        err = write_all(("d/b" + std::to_string(i)).c_str(), random_bytes(20000, 100 + i));
+    if (!err)
+        err = write_all("d/c0", random_bytes(400000, 9));  // an overwrite that cannot fit
+    int end = fs_batch_end();
+    EXPECT_TRUE(err == ENOSPC || (end == -1 && errno == ENOSPC)) << err;
+    std::filesystem::remove(filler);
+    reattach();
+    for (unsigned i = 0; i < 5; ++i)
+        EXPECT_EQ(get(("d/c" + std::to_string(i)).c_str()), committed[i]) << i;
+    for (auto &l : list("d")) {
+        int h = fs_open(("d/" + l.name).c_str(), FS_OPEN_READ);
+        ASSERT_GE(h, 0) << l.name;
+        std::vector<unsigned char> buf(l.size + 1);
+        EXPECT_EQ(fs_read(h, buf.data(), int(buf.size())), int(l.size)) << l.name;
+        fs_close(h);
+    }
+}

@@ -110,15 +110,16 @@ TEST_F(MountTest, SettingsRoundTrip)
 TEST_F(MountTest, UmountFinishesOpenWriters)
 {
     auto data = random_bytes(3u << 20, 7);
+    ASSERT_TRUE(put("other", {'o'}));
     int h = fs_open("open.bin", FS_OPEN_WRITE, data.size());
     ASSERT_GE(h, 0);
     ASSERT_EQ(fs_write(h, data.data(), int(data.size())), int(data.size()));
-    int r = fs_open("open.bin", FS_OPEN_READ);  // a reader open too
+    int r = fs_open("other", FS_OPEN_READ);  // a reader open too
     ASSERT_GE(r, 0);
     ASSERT_EQ(fs_umount(), 0);
 
     ASSERT_EQ(fs_mount(drive.c_str()), 0);
-    ASSERT_EQ(fs_login("secret"), 1);
+    ASSERT_EQ(fs_login("secret"), 2);
     EXPECT_EQ(get("open.bin"), data);
     // The table starts empty again.
     EXPECT_EQ(fails([&] { return fs_write(h, "x", 1); }), EBADF);
