@@ -24,6 +24,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <atomic>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -196,13 +198,61 @@ class QVDiskFileManager::QVTransferSteps : public QVTransferPipeline::Run
 {
 public:
     explicit QVTransferSteps(QVDiskFileManager &manager) : m_manager(manager) {}
+    ~QVTransferSteps() override { commitBatch(); }
+
+    // The writes of a run go into one store batch, opened at its first write
+    // and committed whenever the run reports (its end, or a stop for a
+    // conflict or a failure), at a cancel, and at log-out (detaching commits
+    // too), so what the run has reported is what a crash keeps. false when
+    // the commit failed.
+    bool commitBatch()
+    {
+        if (!m_batchOpen.exchange(false))
+            return true;
+        return m_manager.m_store.run([] { return fs_batch_end(); }) == 0;
+    }
+
+    // The pipeline's reports, each after the run's batch is committed; a run
+    // whose last files could not be committed ends as a failed file.
+    static QVTransferPipeline::ReportBlock committingReports(const std::shared_ptr<QVTransferSteps> &run,
+                                                             QVTransferPipeline::ReportBlock block)
+    {
+        std::weak_ptr<QVTransferSteps> weak = run;
+        return [weak, block](const QVTransferPipeline::Report &report) {
+            QVTransferPipeline::Report sent = report;
+            if (const auto steps = weak.lock(); steps && !steps->commitBatch() && report.stopCode == 0) {
+                sent.stopCode = QVTransferPipeline::FileFailed;
+                sent.errorFileName = steps->fileName(steps->count() - 1);
+            }
+            if (block)
+                block(sent);
+        };
+    }
 
 protected:
+    void openBatch() const
+    {
+        if (m_batchOpen.exchange(true))
+            return;
+        if (m_manager.m_store.run([] { return fs_batch_begin(); }) != 0)
+            m_batchOpen = false;
+    }
+
     int storeClose(fs_handle handle) const { return m_manager.m_store.close(handle); }
-    int storeUnlink(const QString &path) const { return m_manager.m_store.unlink(path); }
-    int storeMkdir(const QString &path) const { return m_manager.m_store.mkdir(path); }
+    int storeUnlink(const QString &path) const
+    {
+        openBatch();
+        return m_manager.m_store.unlink(path);
+    }
+    int storeMkdir(const QString &path) const
+    {
+        openBatch();
+        return m_manager.m_store.mkdir(path);
+    }
     fs_handle storeOpen(const QString &path, int mode, quint64 size) const
     {
+        if (mode == FS_OPEN_WRITE)
+            openBatch();
         return m_manager.m_store.open(path, mode, size);
     }
 
@@ -229,6 +279,7 @@ protected:
     }
 
     QVDiskFileManager &m_manager;
+    mutable std::atomic<bool> m_batchOpen{false};
 };
 
 // What encode and copy or move share: a vault folder as destination.
@@ -536,6 +587,7 @@ private:
         if (result.outcome == Outcome::Cancelled) {
             storeClose(handle);
             storeUnlink(target);
+            commitBatch();
             return Outcome::Cancelled;
         }
         // The last compressed bytes are written at close: a drive that is
@@ -698,6 +750,7 @@ private:
         const int closed = storeClose(out);
         if (result.outcome == Outcome::Cancelled) {
             storeUnlink(target);
+            commitBatch();
             return Outcome::Cancelled;
         }
         if (result.outcome == Outcome::Failed || closed != 0)
@@ -835,8 +888,8 @@ void QVDiskFileManager::startEncoderSelectedFilePath(const ComputerList &files, 
     if (!protectFolderWrapper)
         return refuse(complate, EncodeArea, "4");
     const quint64 total = allSelectedComputerFileSize(items);
-    m_encodePipeline.start(std::make_shared<QVEncodeRun>(*this, items, protectFolderWrapper), total,
-                           resultBlock(EncodeArea, complate));
+    const auto run = std::make_shared<QVEncodeRun>(*this, items, protectFolderWrapper);
+    m_encodePipeline.start(run, total, QVTransferSteps::committingReports(run, resultBlock(EncodeArea, complate)));
 }
 
 void QVDiskFileManager::operateDiskFile(const ProtectList &files, const ProtectPtr &destanceWrapper, bool isCopy,
@@ -854,8 +907,9 @@ void QVDiskFileManager::operateDiskFile(const ProtectList &files, const ProtectP
     if (items.first()->parentWrapper() == destanceWrapper)
         return refuse(complate, OperateDiskArea, "10");
     const quint64 total = allSelectedProtectFileSize(items);
-    m_operateDiskPipeline.start(std::make_shared<QVOperateDiskRun>(*this, items, destanceWrapper, isCopy), total,
-                                resultBlock(OperateDiskArea, complate));
+    const auto run = std::make_shared<QVOperateDiskRun>(*this, items, destanceWrapper, isCopy);
+    m_operateDiskPipeline.start(run, total,
+                                QVTransferSteps::committingReports(run, resultBlock(OperateDiskArea, complate)));
 }
 
 void QVDiskFileManager::continueDecodeFiles() { m_decodePipeline.step(); }

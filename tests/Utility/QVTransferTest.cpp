@@ -265,6 +265,32 @@ TEST_F(QVTransferTest, EncodeAndDecodeRoundTripFilesAndNestedFolders)
     EXPECT_EQ(out2->allWithoutHiddenFileSubFileArray().front()->fileName(), QStringLiteral(".cfg"));
 }
 
+// A run writes into one store batch: what it has reported, at a stop or at
+// its end, is on the drive, not only in the store's memory.
+TEST_F(QVTransferTest, ARunCommitsItsFilesBeforeEachReport)
+{
+    writeFile(mac("in/one.txt"), "1");
+    writeFile(mac("in/two.txt"), "2");
+    writeFile(mac("in/three.txt"), "3");
+    ASSERT_EQ(encode({"in/three.txt"}, root), std::vector<std::string>{"ok"});
+    const QString index = drive.filePath(QStringLiteral(".Quorvault/index"));
+    QByteArray before = readFile(index), atReport;
+    std::vector<int> codes;
+    const auto block = [&](const QVDiskResultObjct &r) {
+        atReport = readFile(index);
+        codes.push_back(r.isSuccess() ? 0 : r.errorDic().value(DiskErrorCodeKey).toInt());
+    };
+    manager.startEncoderSelectedFilePath({computerNode(mac("in/one.txt")), computerNode(mac("in/three.txt")),
+                                          computerNode(mac("in/two.txt"))},
+                                         root, block);
+    ASSERT_EQ(codes, std::vector<int>{6});  // three.txt exists
+    EXPECT_NE(atReport, before);            // one.txt is on the drive
+    before = atReport;
+    manager.continueEncodeFileWithIsExistType(2);  // skip it
+    ASSERT_EQ(codes, (std::vector<int>{6, 0}));
+    EXPECT_NE(atReport, before);  // two.txt too
+}
+
 TEST_F(QVTransferTest, CopyAndMoveInsideTheVault)
 {
     const QByteArray one = randomBytes(3 * 1024 * 1024, 3), two("two\n"), three("three\n");
