@@ -2,16 +2,21 @@
 //   store_throughput text FILE BYTES         writes text-like data
 //   store_throughput encode DRIVE IN         IN into the vault as one file
 //   store_throughput decode DRIVE OUT        that file back out
-//   store_throughput many DRIVE COUNT SIZE   COUNT files of SIZE bytes in one folder
-// encode, decode and many print their own timings on one line. The
+//   store_throughput smallfiles DIR COUNT SIZE   COUNT files of SIZE random bytes into DIR
+//   store_throughput many DRIVE DIR          every file of DIR into one vault folder
+// encode, decode and many print their own timings. many writes the files as a
+// transfer does, in one batch (QV_BENCH_NOBATCH=1: one commit per file). The
 // environment variable QUORVAULT_BENCH_ENGINE ("isal" or "zlib") picks the
 // compression engine; the build's default otherwise.
 #include "fs.h"
 #include "zlib_stream.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -161,38 +166,81 @@ int decode(const char *drive, const char *out)
     return 0;
 }
 
-int many(const char *drive, int count, int size)
+int smallfiles(const char *dir, int count, int size)
 {
+    if (mkdir(dir, 0777) < 0 && errno != EEXIST)
+        die("mkdir");
+    std::vector<unsigned char> data(static_cast<size_t>(size));
+    std::mt19937 gen(7);
+    for (int i = 1; i <= count; ++i) {
+        for (auto &b : data)
+            b = static_cast<unsigned char>(gen());
+        char name[64];
+        snprintf(name, sizeof name, "/file%06d.bin", i);
+        std::string path = std::string(dir) + name;
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || write(fd, data.data(), data.size()) != ssize_t(data.size()) || close(fd) != 0)
+            die(path.c_str());
+    }
+    return 0;
+}
+
+int many(const char *drive, const char *dir)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir)) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    const int count = int(names.size());
+    const bool batch = !getenv("QV_BENCH_NOBATCH");
+    const int window = count >= 2000 ? 1000 : (count / 2 > 0 ? count / 2 : 1);
+    std::vector<char> buf(CHUNK);
+
+    double t0 = now();
+    unsigned long long w0 = written_bytes();
     attach(drive);
     if (fs_mkdir("many") < 0 && errno != EEXIST)
         die("fs_mkdir");
-    std::vector<unsigned char> data(static_cast<size_t>(size));
-    std::mt19937 gen(7);
-    for (auto &b : data)
-        b = static_cast<unsigned char>(gen());
-    const int step = count / 10 > 0 ? count / 10 : 1;
-    double t0 = now(), ts = t0;
-    unsigned long long w0 = written_bytes(), ws = w0;
-    printf("files  ms/file  drive bytes/file (over the last %d files)\n", step);
-    for (int i = 1; i <= count; ++i) {
-        char name[64];
-        snprintf(name, sizeof name, "many/file%06d.bin", i);
-        data[0] = static_cast<unsigned char>(i);
-        int h = fs_open(name, FS_OPEN_WRITE, uint64_t(size));
-        if (h < 0 || fs_write(h, data.data(), size) != size || fs_close(h) != 0)
-            die(name);
-        if (i % step == 0) {
-            double t = now();
-            unsigned long long w = written_bytes();
-            printf("%6d  %7.3f  %10.0f\n", i, (t - ts) * 1e3 / step, double(w - ws) / step);
-            ts = t;
-            ws = w;
-        }
+    if (batch && fs_batch_begin() < 0)
+        die("fs_batch_begin");
+    double first_end = 0, last_start = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i == count - window)
+            last_start = now();
+        std::string source = std::string(dir) + "/" + names[size_t(i)];
+        std::string target = "many/" + names[size_t(i)];
+        int fd = open(source.c_str(), O_RDONLY);
+        struct stat st;
+        if (fd < 0 || fstat(fd, &st) < 0)
+            die(source.c_str());
+        int h = fs_open(target.c_str(), FS_OPEN_WRITE, uint64_t(st.st_size));
+        if (h < 0)
+            die(target.c_str());
+        ssize_t n;
+        while ((n = read(fd, buf.data(), buf.size())) > 0)
+            if (fs_write(h, buf.data(), int(n)) != int(n))
+                die("fs_write");
+        close(fd);
+        if (n < 0 || fs_close(h) != 0)
+            die("fs_close");
+        if (i + 1 == window)
+            first_end = now();
     }
-    double t = now() - t0;
-    printf("many %d files %.3f s %.3f ms/file %.0f drive bytes/file\n", count, t, t * 1e3 / count,
-           double(written_bytes() - w0) / count);
+    // The last files are durable only once the batch is committed.
+    if (batch && fs_batch_end() < 0)
+        die("fs_batch_end");
+    double last_end = now();
     fs_umount();
+    double t = now() - t0;
+    double first = (first_end - t0) * 1e3 / window, last = (last_end - last_start) * 1e3 / window;
+    printf("many %d files %.3f s %.3f ms/file; first %d: %.3f ms/file, last %d: %.3f ms/file (ratio %.2f);"
+           " %.0f bytes written/file%s\n",
+           count, t, t * 1e3 / count, window, first, window, last, last / first,
+           double(written_bytes() - w0) / count, batch ? "" : " [one commit per file]");
     return 0;
 }
 
@@ -214,9 +262,11 @@ int main(int argc, char **argv)
         return encode(argv[2], argv[3]);
     if (mode == "decode" && argc == 4)
         return decode(argv[2], argv[3]);
-    if (mode == "many" && argc == 5)
-        return many(argv[2], atoi(argv[3]), atoi(argv[4]));
+    if (mode == "smallfiles" && argc == 5)
+        return smallfiles(argv[2], atoi(argv[3]), atoi(argv[4]));
+    if (mode == "many" && argc == 4)
+        return many(argv[2], argv[3]);
     fprintf(stderr, "usage: store_throughput text FILE BYTES | encode DRIVE IN | decode DRIVE OUT"
-                    " | many DRIVE COUNT SIZE\n");
+                    " | smallfiles DIR COUNT SIZE | many DRIVE DIR\n");
     return 2;
 }
