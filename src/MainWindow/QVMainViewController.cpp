@@ -17,15 +17,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCborArray>
-#include <QCborValue>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
-#include <QMimeData>
 #include <QSplitter>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
