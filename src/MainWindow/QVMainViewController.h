@@ -34,6 +34,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSplitter;
+class QVClockTimer;
 class QVComputerFileController;
 class QVDiskFileManager;
 class QVCornerCustomView;
@@ -159,6 +160,10 @@ public:
     void formatVault(QObject *sender);
     void showRsumeLocationSetting(QObject *sender);
     void showTimeoutSetting(QObject *sender);
+    // What confirming the format's result runs: the program's quit unless
+    // set (tests put their own in).
+    using TerminateBlock = std::function<void()>;
+    void setTerminateBlock(TerminateBlock block) { m_terminateBlock = std::move(block); }
 
     // ---- end of lock, account and maintenance ----
 
@@ -215,6 +220,15 @@ private:
     // ---- end of transfer runner state ----
 
     // ---- maintenance state ----
+    void presentReminder(const QString &message, qint64 type);
+    void showBackupProgress(QVProgressAlertView *progress, int &counter, quint64 total, quint64 done);
+    void tickFormat(qint64 target);
+    void finishFormat();
+    // The format's tick source while its progress runs.
+    QPointer<QVClockTimer> m_timer;
+    QPointer<QVProgressAlertView> m_formatProgress;
+    qint64 m_formatTick = 0;
+    TerminateBlock m_terminateBlock;
 
     // ---- end of maintenance state ----
 };

@@ -1,11 +1,277 @@
 // Lock, account and maintenance commands of the main view.
 #include "QVMainViewController.h"
 
-// Not built yet: each command does nothing.
-void QVMainViewController::lockAction(QObject *) {}
+#include "QVClock.h"
+#include "QVComputerFileController.h"
+#include "QVDialogLook.h"
+#include "QVDiskFileManager.h"
+#include "QVDispatch.h"
+#include "QVLocationSettingView.h"
+#include "QVPresentAnimator.h"
+#include "QVProgressAlertView.h"
+#include "QVProtectTabViewController.h"
+#include "QVReminderView.h"
+#include "QVRsumeDataView.h"
+#include "QVSceneRegistry.h"
+#include "QVTimeoutSettingView.h"
+#include "QVTool.h"
+#include "QVTransferRunner.h"
+#include "QVTwoBtnReminderView.h"
+#include "QVWindowController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QRandomGenerator>
+#include <QtDebug>
+
+#include <memory>
+
+namespace {
+
+QString text(const char *key)
+{
+    return QVDialogLook::localized(key);
+}
+
+// A format's progress advances this many times: 25 to 49.
+qint64 formatTickTarget()
+{
+    return 25 + qint64(QRandomGenerator::global()->generate() % 25);
+}
+
+} // namespace
+
+void QVMainViewController::presentReminder(const QString &message, qint64 type)
+{
+    presentViewController(new QVReminderView(message, type), new QVPresentAnimator);
+}
+
+// ---- lock ----
+
+void QVMainViewController::lockAction(QObject *)
+{
+    if (m_computerFileVC)
+        m_computerFileVC->setMainVC(nullptr);
+    if (m_protectTabVC)
+        m_protectTabVC->setMainVC(nullptr);
+    showActivityIndicatorOnView(this);
+
+    QPointer<QVMainViewController> self(this);
+    QVDiskFileManager *manager = m_manager;
+    dispatchAfter(0.25, QVQueue::Global, [self, manager] {
+        manager->logOutComplate([self](const QVDiskResultObjct &) {
+            dispatchMain([self] {
+                if (!self)
+                    return;
+                self->stopActivityIndicator();
+                // The sign-in page takes its controls back before the main view goes.
+                if (const DismissBlock dismiss = self->m_dismissBlock)
+                    dismiss();
+                if (self && self->presentingViewController())
+                    self->presentingViewController()->dismissViewController(self);
+            });
+        });
+    });
+}
+
+// ---- change password ----
+
 void QVMainViewController::changePassword(QObject *) {}
-void QVMainViewController::backUpData(QObject *) {}
-void QVMainViewController::restoreData(QObject *) {}
-void QVMainViewController::formatVault(QObject *) {}
-void QVMainViewController::showRsumeLocationSetting(QObject *) {}
-void QVMainViewController::showTimeoutSetting(QObject *) {}
+
+// ---- backup ----
+
+void QVMainViewController::showBackupProgress(QVProgressAlertView *progress, int &counter, quint64 total,
+                                              quint64 done)
+{
+    QVTool &tool = QVTool::shareTool();
+    if (counter == 0)
+        tool.transmitStartTime(QVClock::now());
+    ++counter;
+    if (counter == QVTransferRunner::kEstimateEvery) {
+        tool.transmitEndTime(QVClock::now(), done);
+        counter = 1;
+        progress->setSubTitle(
+            QStringLiteral("%1 %2").arg(text("String_62"), tool.timeNeedFromSize(done > total ? 0 : total - done)));
+    }
+    progress->setProgress(total == 0 ? 1.0 : qMin(1.0, double(done) / double(total)));
+}
+
+void QVMainViewController::backUpData(QObject *)
+{
+    QPointer<QVProgressAlertView> progress(new QVProgressAlertView);
+    progress->setMainTitle(text("String_60"));
+    progress->setSubTitle(text("String_61"));
+    QVDiskFileManager *manager = m_manager;
+    progress->setCancelBlock([manager] { manager->cancelBackup(); });
+    presentViewController(progress, new QVPresentAnimator);
+
+    QPointer<QVMainViewController> self(this);
+    // Read and written on the main thread only.
+    auto counter = std::make_shared<int>(0);
+    dispatchGlobal([self, manager, progress, counter] {
+        manager->backUpDiskDataProgressBlock(
+            [self, progress, counter](quint64 total, quint64 done) {
+                dispatchMain([self, progress, counter, total, done] {
+                    if (self && progress && !progress->isBeingDismissed())
+                        self->showBackupProgress(progress, *counter, total, done);
+                });
+            },
+            [self, progress](bool success, const QString &failure, const QString &successMessage) {
+                dispatchMain([self, progress, success, failure, successMessage] {
+                    if (!self)
+                        return;
+                    if (progress && self->presentedViewControllers().contains(progress.data()))
+                        self->dismissViewController(progress);
+                    if (success)
+                        self->presentReminder(successMessage.isEmpty() ? text("String_63") : successMessage,
+                                              QVReminderView::Success);
+                    else
+                        self->presentReminder(failure, QVReminderView::Failure);
+                });
+            });
+    });
+}
+
+// ---- restore ----
+
+void QVMainViewController::restoreData(QObject *)
+{
+    auto *wizard = new QVRsumeDataView;
+    QPointer<QVMainViewController> self(this);
+    wizard->setPageFiveSureBlock([self](bool restorySuccess) {
+        if (!self)
+            return;
+        if (restorySuccess)
+            self->lockAction(nullptr);
+        else if (QWidget *mainWindow = self->window())
+            mainWindow->close();
+    });
+    presentViewController(wizard, new QVPresentAnimator);
+}
+
+// ---- format ----
+
+void QVMainViewController::formatVault(QObject *)
+{
+    auto *confirm = new QVTwoBtnReminderView;
+    confirm->setSureTitle(text("String_174"));
+    confirm->setCancelTitle(text("String_175"));
+    QPointer<QVMainViewController> self(this);
+    confirm->setSureBlock([self] {
+        if (!self)
+            return;
+        auto *progress = new QVProgressAlertView;
+        progress->setHiddenCancelBtn(true);
+        progress->setSubTitle(QString());
+        progress->setMainTitle(text("String_164"));
+        self->presentViewController(progress, new QVPresentAnimator);
+        self->m_formatProgress = progress;
+
+        const qint64 target = formatTickTarget();
+        self->m_formatTick = 0;
+        delete self->m_timer;
+        auto *timer = new QVClockTimer(self);
+        timer->setInterval(0.01);
+        QVMainViewController *view = self;
+        connect(timer, &QVClockTimer::timeout, view, [view, target] { view->tickFormat(target); });
+        self->m_timer = timer;
+        timer->start();
+    });
+    presentViewController(confirm, new QVPresentAnimator);
+    confirm->setTitleString(text("String_163"));
+}
+
+void QVMainViewController::tickFormat(qint64 target)
+{
+    if (m_formatTick >= target) {
+        finishFormat();
+        return;
+    }
+    ++m_formatTick;
+    if (m_formatProgress)
+        m_formatProgress->setProgress(double(m_formatTick) / double(target));
+}
+
+void QVMainViewController::finishFormat()
+{
+    if (m_timer) {
+        m_timer->stop();
+        m_timer->deleteLater();
+        m_timer = nullptr;
+    }
+    if (m_formatProgress) {
+        m_formatProgress->setProgress(1);
+        dismissViewController(m_formatProgress);
+        m_formatProgress = nullptr;
+    }
+    QPointer<QVMainViewController> self(this);
+    QVDiskFileManager *manager = m_manager;
+    dispatchGlobal([self, manager] {
+        const bool formatted = manager->formatDisk();
+        dispatchMain([self, formatted] {
+            if (!self)
+                return;
+            auto *reminder = new QVReminderView(text(formatted ? "String_165" : "String_166"),
+                                                formatted ? QVReminderView::Success : QVReminderView::Failure);
+            // The vault is gone or in an unknown state either way: the program ends.
+            const TerminateBlock terminate =
+                self->m_terminateBlock ? self->m_terminateBlock : TerminateBlock([] { QApplication::quit(); });
+            reminder->setSureBlock(terminate);
+            self->presentViewController(reminder, new QVPresentAnimator);
+        });
+    });
+}
+
+// ---- settings dialogs ----
+
+void QVMainViewController::showRsumeLocationSetting(QObject *sender)
+{
+    QPointer<QAction> item(qobject_cast<QAction *>(sender));
+    switchMenuItem(item, false, nullptr);
+    auto *dialog = new QVLocationSettingView;
+    presentViewController(dialog, new QVPresentAnimator);
+
+    QPointer<QVMainViewController> self(this);
+    dialog->setCancelBlock([self, item] {
+        if (self)
+            self->switchMenuItem(item, true, &QVMainViewController::showRsumeLocationSetting);
+    });
+    QVDiskFileManager *manager = m_manager;
+    dialog->setSureBlock([self, item, manager](qint64 location, bool autoBackup, qint64 maximum, qint64 fixLocation) {
+        if (!self)
+            return;
+        self->switchMenuItem(item, true, &QVMainViewController::showRsumeLocationSetting);
+        dispatchGlobal([self, manager, location, autoBackup, maximum, fixLocation] {
+            const bool locationOk = manager->setCurrentBackupLocation(int(location));
+            const bool autoOk = manager->setBackupSetting(autoBackup);
+            const bool maximumOk = manager->setMaxBackupFileNum(QString::number(maximum));
+            const bool fixOk = manager->setCurrentFixAppLocation(int(fixLocation));
+            qInfo().noquote() << QStringLiteral("_%1_%2_%3_%4")
+                                     .arg(int(locationOk))
+                                     .arg(int(autoOk))
+                                     .arg(int(maximumOk))
+                                     .arg(int(fixOk));
+            const bool allOk = locationOk && autoOk && maximumOk && fixOk;
+            dispatchMain([self, allOk] {
+                if (self)
+                    self->presentReminder(text(allOk ? "String_86" : "String_87"),
+                                          allOk ? QVReminderView::Success : QVReminderView::Failure);
+            });
+        });
+    });
+}
+
+void QVMainViewController::showTimeoutSetting(QObject *sender)
+{
+    QPointer<QAction> item(qobject_cast<QAction *>(sender));
+    switchMenuItem(item, false, nullptr);
+    auto *dialog = new QVTimeoutSettingView;
+    presentViewController(dialog, new QVPresentAnimator);
+    QPointer<QVMainViewController> self(this);
+    const auto giveBack = [self, item] {
+        if (self)
+            self->switchMenuItem(item, true, &QVMainViewController::showTimeoutSetting);
+    };
+    dialog->setSureBlock(giveBack);
+    dialog->setCancelBlock(giveBack);
+}
