@@ -1,6 +1,7 @@
 // Lock, account and maintenance commands of the main view.
 #include "QVMainViewController.h"
 
+#include "QVChangePWViewController.h"
 #include "QVClock.h"
 #include "QVComputerFileController.h"
 #include "QVDialogLook.h"
@@ -76,7 +77,24 @@ void QVMainViewController::lockAction(QObject *)
 
 // ---- change password ----
 
-void QVMainViewController::changePassword(QObject *) {}
+void QVMainViewController::changePassword(QObject *)
+{
+    auto *windowController =
+        QVSceneRegistry::instantiate<QVWindowController>(QStringLiteral("QVChangePWWindowController"));
+    if (!windowController)
+        return;
+    if (auto *form = qobject_cast<QVChangePWViewController *>(windowController->contentViewController())) {
+        QPointer<QVMainViewController> self(this);
+        form->setSuccessBlock([self] {
+            if (self)
+                self->lockAction(nullptr);
+        });
+    }
+    // A child window of the main window, kept above it; it goes when closed.
+    windowController->setParent(window(), Qt::Window);
+    connect(windowController, &QVWindowController::windowClosed, windowController, &QObject::deleteLater);
+    windowController->makeKeyAndOrderFront();
+}
 
 // ---- backup ----
 

@@ -1,6 +1,7 @@
 // The main view's lock, backup, format and settings commands over a trial
 // vault: the lock's delay and hand-back, the backup's dialog and reminders,
 // the format's ticks and quit, and the menu items the settings dialogs take.
+#include "QVChangePWViewController.h"
 #include "QVClock.h"
 #include "QVComputerFileController.h"
 #include "QVLocationSettingView.h"
@@ -9,20 +10,29 @@
 #include "QVProgressAlertView.h"
 #include "QVProtectTabViewController.h"
 #include "QVReminderView.h"
+#include "QVScreensScenes.h"
 #include "QVTimeoutSettingView.h"
 #include "QVTool.h"
 #include "QVTwoBtnReminderView.h"
+#include "QVWindowController.h"
 #include "temporary_home.h"
 #include "trial_vault.h"
 #include "wait_for.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QThreadPool>
 
 #include <memory>
 #include <optional>
+
+// Readable failures.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -100,6 +110,26 @@ TEST_F(MaintenanceTest, LockWaitsAQuarterSecondThenLogsOutRunsTheDismissBlockAnd
     EXPECT_TRUE(waitFor([&] { return view.isNull(); }));
 }
 
+TEST_F(MaintenanceTest, ChangePasswordOpensAChildWindowWhoseSuccessLocks)
+{
+    registerScreensScenes();
+    view->changePassword(nullptr);
+    QPointer<QVWindowController> window;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *w = qobject_cast<QVWindowController *>(top);
+            w && w->parentWidget() == view->window() && qobject_cast<QVChangePWViewController *>(w->contentViewController()))
+            window = w;
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    auto *form = qobject_cast<QVChangePWViewController *>(window->contentViewController());
+    ASSERT_TRUE(form->successBlock());
+    form->successBlock()();
+    EXPECT_EQ(view->protectTabVC()->mainVC(), nullptr) << "the lock began";
+    EXPECT_TRUE(waitFor([&] { return !vault.manager.isLogin(); }));
+    window->close();
+    EXPECT_TRUE(waitFor([&] { return window.isNull(); }));
+}
+
 TEST_F(MaintenanceTest, BackupShowsItsDialogThenTheSuccessReminder)
 {
     vault.putFile("/a.txt", QByteArray(4096, 'x'));
@@ -170,8 +200,9 @@ TEST_F(MaintenanceTest, FormatTicksToFullThenFormatsAndQuitsOnConfirmation)
         ASSERT_NE(reminder, nullptr);
         EXPECT_EQ(reminder->privateTitle(), text(c.message));
         EXPECT_EQ(reminder->privateType(), c.type);
-        if (c.attached)
+        if (c.attached) {
             EXPECT_FALSE(QDir(vault.drive.filePath(QStringLiteral(".Quorvault"))).exists());
+        }
         EXPECT_EQ(quits, 0);
         reminder->closeAction();
         EXPECT_EQ(quits, 1);
@@ -209,8 +240,8 @@ TEST_F(MaintenanceTest, BackupSettingsTakeTheMenuItemUntilClosedAndStoreTheFour)
 
 TEST_F(MaintenanceTest, BackupSettingsReportAFailedStore)
 {
-    QVDiskFileManager detached;
-    view->setDiskFileManager(&detached);
+    // The store detached under an open main view: nothing can be stored.
+    vault.manager.logOutComplate([](const QVDiskResultObjct &) {});
     view->showRsumeLocationSetting(item("location"));
     auto *dialog = presented<QVLocationSettingView>(view);
     ASSERT_NE(dialog, nullptr);
