@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <sys/statvfs.h>
@@ -22,8 +23,6 @@ const char kBackupLocationKey[] = "backup.location";
 const char kAutoBackupKey[] = "auto.backup";
 const char kBackNumberKey[] = "back.number";
 const char kFixLocationKey[] = "fix.location";
-
-const char kVaultFolderName[] = ".Quorvault";
 
 // A store-allocated string as a QString (null when there is none), freed.
 QString takeStoreString(char *text)
@@ -112,14 +111,14 @@ void QVDiskFileManager::diskRemoved(const QString &volumePath)
 void QVDiskFileManager::startManagerWithDiskPath(const QString &path, const QVDiskComplateBlock &complateBlock)
 {
     if (path.isEmpty()) {
-        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("1+1"), QStringLiteral("1")));
+        finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::Mount, QStringLiteral("1")));
         return;
     }
     int r;
     {
         const auto lock = m_store.hold();
         r = fs_mount(path.toUtf8().constData());
-        if (r == 0 || r == 2) {
+        if (r == 0 || r == ENOENT) {
             m_mountSucess = true;
             std::lock_guard<std::mutex> pathLock(m_sessionMutex);
             m_currentDiskPath = path;
@@ -127,21 +126,21 @@ void QVDiskFileManager::startManagerWithDiskPath(const QString &path, const QVDi
     }
     if (r == 0)
         finish(complateBlock, QVDiskResultObjct(1, QString(), QString()));
-    else if (r == 2)
+    else if (r == ENOENT)  // attached, no vault yet
         finish(complateBlock, QVDiskResultObjct(0, QString(), QString()));
     else
-        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("1+0"), QStringLiteral("fs_mount--%1").arg(r)));
+        finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::MountStore, QStringLiteral("fs_mount--%1").arg(r)));
 }
 
 void QVDiskFileManager::createAccountWithPassword(const QString &password, const QString &tip,
                                                   const QVDiskComplateBlock &complateBlock)
 {
     if (!m_mountSucess) {
-        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("2+1"), QStringLiteral("1")));
+        finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::CreateAccount, QStringLiteral("1")));
         return;
     }
     if (password.isEmpty()) {
-        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("2+1"), QStringLiteral("2")));
+        finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::CreateAccount, QStringLiteral("2")));
         return;
     }
     int r;
@@ -150,7 +149,7 @@ void QVDiskFileManager::createAccountWithPassword(const QString &password, const
         r = fs_mkfs(password.toUtf8().constData(), tip.toUtf8().constData()); // a null hint is ""
     }
     if (r != 0)
-        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("2+0"), QStringLiteral("fs_mkfs--%1").arg(r)));
+        finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::CreateAccountStore, QStringLiteral("fs_mkfs--%1").arg(r)));
     else
         finish(complateBlock, QVDiskResultObjct(0, QString(), QString()));
 }
@@ -158,11 +157,11 @@ void QVDiskFileManager::createAccountWithPassword(const QString &password, const
 void QVDiskFileManager::loginWithPassword(const QString &password, const QVDiskComplateBlock &complateBlock)
 {
     if (!m_mountSucess) {
-        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("3+1"), QStringLiteral("1")));
+        finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::Login, QStringLiteral("1")));
         return;
     }
     if (password.isEmpty()) {
-        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("3+1"), QStringLiteral("2")));
+        finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::Login, QStringLiteral("2")));
         return;
     }
     int r;
@@ -171,7 +170,7 @@ void QVDiskFileManager::loginWithPassword(const QString &password, const QVDiskC
         r = fs_login(password.toUtf8().constData());
     }
     if (r < 0) {
-        finish(complateBlock, QVDiskResultObjct(-1, QStringLiteral("3+0"), QStringLiteral("fs_login--%1").arg(r)));
+        finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::LoginStore, QStringLiteral("fs_login--%1").arg(r)));
         return;
     }
     m_isLogin = true;
@@ -182,15 +181,15 @@ void QVDiskFileManager::changePasswordWithOld(const QString &oldPassword, const 
                                               const QString &riminder, const QVDiskComplateBlock &complate)
 {
     if (!m_mountSucess) {
-        finish(complate, QVDiskResultObjct(-1, QStringLiteral("4+1"), QStringLiteral("1")));
+        finish(complate, QVDiskResultObjct(-1, QVErrorEare::ChangePassword, QStringLiteral("1")));
         return;
     }
     if (oldPassword.isEmpty()) {
-        finish(complate, QVDiskResultObjct(-1, QStringLiteral("4+1"), QStringLiteral("2")));
+        finish(complate, QVDiskResultObjct(-1, QVErrorEare::ChangePassword, QStringLiteral("2")));
         return;
     }
     if (newPassword.isEmpty()) {
-        finish(complate, QVDiskResultObjct(-1, QStringLiteral("4+1"), QStringLiteral("3")));
+        finish(complate, QVDiskResultObjct(-1, QVErrorEare::ChangePassword, QStringLiteral("3")));
         return;
     }
     int r;
@@ -200,7 +199,7 @@ void QVDiskFileManager::changePasswordWithOld(const QString &oldPassword, const 
                       riminder.toUtf8().constData());
     }
     if (r < 0)
-        finish(complate, QVDiskResultObjct(-1, QStringLiteral("4+0"),
+        finish(complate, QVDiskResultObjct(-1, QVErrorEare::ChangePasswordStore,
                                    QVTool::shareTool().acquireLocallizedStringFromKey(QStringLiteral("String_156"))));
     else
         finish(complate, QVDiskResultObjct(0, QString(), QString()));
@@ -262,7 +261,7 @@ bool QVDiskFileManager::formatDisk()
     const QString drive = currentDiskPath();
     if (drive.isEmpty())
         return false;
-    const QString vault = QStringLiteral("%1/%2").arg(drive, QLatin1String(kVaultFolderName));
+    const QString vault = QStringLiteral("%1/%2").arg(drive, QLatin1String(FS_VAULT_FOLDER_NAME));
     const QFileInfo info(vault);
     if (!info.exists() && !info.isSymLink())
         return false;

@@ -22,18 +22,12 @@
 
 namespace {
 
-const char kVaultFolderName[] = ".Quorvault";
 const char kAppFolderName[] = "Quorvel";
 // A backup being written: "." + its date text + this, renamed when complete.
 const char kPartialSuffix[] = ".partial";
 
 // Backups and restores copy in chunks of 3 MiB (cached openings in the transfers' 2 MiB).
 constexpr qint64 kCopyChunkSize = 3 * 1024 * 1024;
-
-QString localized(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
 
 bool pathExists(const QString &path)
 {
@@ -50,14 +44,6 @@ bool removePath(const QString &path)
     if (!info.exists() && !info.isSymLink())
         return true;
     return QFile::remove(path);
-}
-
-// A vault name as one component of a computer path: a damaged vault must
-// not make an opening write outside its cache folder.
-bool isSafeComputerName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
 // Makes a folder's entries durable (fsync), or with wholeFileSystem
@@ -107,7 +93,7 @@ QString QVDiskFileManager::cacheFolderPath()
 
 QString QVDiskFileManager::vaultFolderPath() const
 {
-    return QStringLiteral("%1/%2").arg(currentDiskPath(), QLatin1String(kVaultFolderName));
+    return QStringLiteral("%1/%2").arg(currentDiskPath(), QLatin1String(FS_VAULT_FOLDER_NAME));
 }
 
 // ---- the copy routine ----
@@ -139,7 +125,7 @@ QVDiskFileManager::QVCopyOutcome QVDiskFileManager::copyFolderFiles(const QStrin
     if (!QFileInfo(source).isDir())
         return QVCopyOutcome::Failed;
     if (pathExists(target)) {
-        failure = localized("String_66");
+        failure = QVTool::localized("String_66");
         return QVCopyOutcome::Failed;
     }
     m_isCancelBackupAndRestore = false;
@@ -151,7 +137,7 @@ QVDiskFileManager::QVCopyOutcome QVDiskFileManager::copyFolderFiles(const QStrin
 
     // The target folder itself, so a source without files still gives one.
     if (!QDir().mkpath(target)) {
-        failure = localized("String_81");
+        failure = QVTool::localized("String_81");
         return QVCopyOutcome::Failed;
     }
 
@@ -167,18 +153,18 @@ QVDiskFileManager::QVCopyOutcome QVDiskFileManager::copyFolderFiles(const QStrin
         const QString destination = QStringLiteral("%1/%2").arg(item.dirPath, item.name);
         QFile out(destination);
         if (!QDir().mkpath(item.dirPath) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-            failure = localized("String_81");
+            failure = QVTool::localized("String_81");
             return QVCopyOutcome::Failed;
         }
         QFile in(item.sourcePath);
         if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            failure = localized("String_81");
+            failure = QVTool::localized("String_81");
             return QVCopyOutcome::Failed;
         }
         for (;;) {
             const qint64 read = in.read(buffer.data(), kCopyChunkSize);
             if (read < 0) {
-                failure = localized("String_81");
+                failure = QVTool::localized("String_81");
                 return QVCopyOutcome::Failed;
             }
             if (read > 0) {
@@ -186,7 +172,7 @@ QVDiskFileManager::QVCopyOutcome QVDiskFileManager::copyFolderFiles(const QStrin
                 if (progressBlock)
                     progressBlock(total, done);
                 if (out.write(buffer.data(), read) != read) {
-                    failure = localized("String_81");
+                    failure = QVTool::localized("String_81");
                     return QVCopyOutcome::Failed;
                 }
             }
@@ -210,14 +196,14 @@ bool QVDiskFileManager::copyCompleteFolder(const QString &source, const QString 
     QString failure;
     switch (copyFolderFiles(source, staging, progressBlock, failure)) {
     case QVCopyOutcome::Cancelled:
-        report(resultBlock, true, QString(), localized("String_65"));
+        report(resultBlock, true, QString(), QVTool::localized("String_65"));
         return false;
     case QVCopyOutcome::Failed:
         break;
     case QVCopyOutcome::Done:
         if (syncFolder(staging, true))
             return true;
-        failure = localized("String_81");
+        failure = QVTool::localized("String_81");
         break;
     }
     removePath(staging);
@@ -234,7 +220,7 @@ void QVDiskFileManager::copyComputerFolderFile(const QString &source, const QStr
     case QVCopyOutcome::Done:
         return report(resultBlock, true, QString(), QString());
     case QVCopyOutcome::Cancelled:
-        return report(resultBlock, true, QString(), localized("String_65"));
+        return report(resultBlock, true, QString(), QVTool::localized("String_65"));
     case QVCopyOutcome::Failed:
         return report(resultBlock, false, failure, QString());
     }
@@ -259,7 +245,7 @@ void QVDiskFileManager::backUpDiskDataProgressBlock(const QVBackupProgressBlock 
     const QString date = QVTool::shareTool().currentDate();
     const QString target = QStringLiteral("%1/%2").arg(root, date);
     if (pathExists(target))
-        return report(resultBlock, false, localized("String_66"), QString());
+        return report(resultBlock, false, QVTool::localized("String_66"), QString());
 
     // The copy is made under a name that is no date and gets its dated name
     // only once complete, so a failed or cancelled backup is never listed,
@@ -270,7 +256,7 @@ void QVDiskFileManager::backUpDiskDataProgressBlock(const QVBackupProgressBlock 
         return;
     if (!QDir().rename(partial, target) || !syncFolder(root)) {
         removePath(pathExists(partial) ? partial : target);
-        return report(resultBlock, false, localized("String_81"), QString());
+        return report(resultBlock, false, QVTool::localized("String_81"), QString());
     }
     report(resultBlock, true, QString(), QString());
 
@@ -342,7 +328,7 @@ void QVDiskFileManager::RestoreDiskDataWithSelectedPath(const QString &path,
     // index or its configuration would read as "no vault yet".
     for (const char *file : {"index", "config"})
         if (!QFileInfo(QStringLiteral("%1/%2").arg(path, QLatin1String(file))).isFile())
-            return report(resultBlock, false, localized("String_81"), QString());
+            return report(resultBlock, false, QVTool::localized("String_81"), QString());
 
     // The backup goes beside the vault folder first; the vault is replaced
     // only once the copy is complete, so nothing short of a finished copy
@@ -370,7 +356,7 @@ void QVDiskFileManager::RestoreDiskDataWithSelectedPath(const QString &path,
     }
     if (!swapped) {
         removePath(staging);
-        return report(resultBlock, false, localized("String_81"), QString());
+        return report(resultBlock, false, QVTool::localized("String_81"), QString());
     }
     removePath(aside);
     report(resultBlock, true, QString(), QString());
@@ -396,7 +382,7 @@ QString QVDiskFileManager::cacheFileToComputer(const std::shared_ptr<QVProtectFi
     if (!QDir().mkpath(folder))
         return {};
     const QString name = wrapper->fileName();
-    if (!isSafeComputerName(name))
+    if (!QVFileWrapper::isSafeComputerName(name))
         return {};
     const QString destination = QStringLiteral("%1/%2").arg(folder, name);
     const quint64 size = wrapper->fileSize();

@@ -38,43 +38,6 @@ using ProtectList = QList<ProtectPtr>;
 using ComputerPtr = std::shared_ptr<QVFileWrapper>;
 using ComputerList = QList<ComputerPtr>;
 
-const QString DecodeArea = QStringLiteral("7+1");
-const QString EncodeArea = QStringLiteral("8+1");
-const QString OperateDiskArea = QStringLiteral("12+1");
-
-// A vault name becomes one component of a computer path: a damaged or
-// hostile vault must not make decode write outside the chosen folder.
-bool isSafeComputerName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
-
-// The store reads '\' as a separator and "name?n" as a part of the file
-// "name": such a computer name would land elsewhere or overwrite a part.
-bool isSafeVaultName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-           && !name.contains(QLatin1Char('?')) && !name.contains(QChar(0));
-}
-
-// The store compares names ignoring ASCII letter case only.
-bool sameVaultName(const QString &a, const QString &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
-        if (x >= u'A' && x <= u'Z')
-            x = char16_t(x + 32);
-        if (y >= u'A' && y <= u'Z')
-            y = char16_t(y + 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 // Conflict test of encode and copy or move: a child of the same kind whose
 // name equals the candidate as the store compares names.
@@ -82,37 +45,19 @@ bool vaultFolderHolds(const ProtectPtr &folder, const QString &name, bool isFold
 {
     std::lock_guard tree(QVProtectFileWrapper::treeMutex());
     for (const ProtectPtr &child : folder->allSubFileArray())
-        if (child && child->isDirectory() == isFolder && sameVaultName(child->fileName(), name))
+        if (child && child->isDirectory() == isFolder && QVProtectFileWrapper::sameVaultName(child->fileName(), name))
             return true;
     return false;
 }
 
-ProtectPtr newVaultFolderNode(const QString &parentPath, const QString &name, bool withSize)
+ProtectPtr newVaultFolderNode(const QString &parentPath, const QString &name)
 {
-    ProtectPtr node = QVProtectFileWrapper::create();
-    node->setParentFolderPath(parentPath);
-    node->setFileName(name);
-    node->setIsDirectory(true);
-    node->setFileType(QVFileTypeFolder);
-    node->setCreateDateString(QVTool::shareTool().currentDate());
-    node->setAllSubFileArray({});
-    node->setIconName(QStringLiteral("NSFolder"));
-    if (withSize)
-        node->setFileSize(0);
-    return node;
+    return QVProtectFileWrapper::makeFolderNode(parentPath, name, QVTool::shareTool().currentDate());
 }
 
 ProtectPtr newVaultFileNode(const ProtectPtr &folder, const QString &name, quint64 size)
 {
-    ProtectPtr node = QVProtectFileWrapper::create();
-    node->setParentFolderPath(folder->filePath());
-    node->setParentWrapper(folder);
-    node->setFileName(name);
-    node->setIsDirectory(false);
-    node->setFileType(QVTool::shareTool().changeFileTypeWithName(name));
-    node->setCreateDateString(QVTool::shareTool().currentDate());
-    node->setFileSize(size);
-    return node;
+    return QVProtectFileWrapper::makeFileNode(folder->filePath(), name, size, QVTool::shareTool().currentDate());
 }
 
 // A computer node for a file just written; its icon and attributes come
@@ -297,7 +242,7 @@ public:
     {
         const bool folder = isFolder(index);
         for (const auto &[addedName, addedFolder] : m_added)
-            if (addedFolder == folder && sameVaultName(addedName, name))
+            if (addedFolder == folder && QVProtectFileWrapper::sameVaultName(addedName, name))
                 return true;
         return vaultFolderHolds(m_destination, name, folder);
     }
@@ -341,7 +286,7 @@ public:
     // Any item, file or folder, at the path on the computer.
     bool targetExists(qint64, const QString &name) const override
     {
-        if (!isSafeComputerName(name))
+        if (!QVFileWrapper::isSafeComputerName(name))
             return false;  // the copy refuses it
         return QFileInfo::exists(QVFileWrapper::joinComputerPath(m_destination->filePath(), name));
     }
@@ -350,7 +295,7 @@ public:
     {
         const ProtectPtr item = m_items.at(index);
         const QString destinationFolder = m_destination->filePath();
-        if (!isSafeComputerName(name)) {
+        if (!QVFileWrapper::isSafeComputerName(name)) {
             qInfo().noquote() << QStringLiteral("refused vault name _%1").arg(name);
             return Outcome::Failed;
         }
@@ -427,7 +372,7 @@ private:
     {
         if (!folder->isDirectory())
             return true;
-        if (!isSafeComputerName(name)) {
+        if (!QVFileWrapper::isSafeComputerName(name)) {
             qInfo().noquote() << QStringLiteral("refused vault name _%1").arg(name);
             return false;
         }
@@ -449,7 +394,7 @@ private:
                 if (!expand(child, node, childName))
                     return false;
             } else {
-                if (!isSafeComputerName(childName)) {
+                if (!QVFileWrapper::isSafeComputerName(childName)) {
                     qInfo().noquote() << QStringLiteral("refused vault name _%1").arg(childName);
                     return false;
                 }
@@ -566,7 +511,7 @@ private:
                       const QString &name, const ProtectPtr &folder, const QString &openFailedLine,
                       const QString &reportName, ProtectPtr &node)
     {
-        if (!isSafeVaultName(name)) {
+        if (!QVProtectFileWrapper::isSafeVaultName(name)) {
             qInfo().noquote() << openFailedLine.arg(target);
             return Outcome::Failed;
         }
@@ -606,7 +551,7 @@ private:
             return;
         const QString parentPath = destination->filePath();
         const QString path = QVProtectFileWrapper::joinVaultPath(parentPath, name);
-        const ProtectPtr node = newVaultFolderNode(parentPath, name, true);
+        const ProtectPtr node = newVaultFolderNode(parentPath, name);
         m_folderJobs.push_back({path, destination, node});
         for (const ComputerPtr &child : folder->allWithoutHiddenFileSubFileArray()) {
             if (!child)
@@ -622,14 +567,14 @@ private:
 
     Outcome copyFolderJobs(QVTransferPipeline &pipeline, qint64 index, const QString &name)
     {
-        if (!isSafeVaultName(name)) {
+        if (!QVProtectFileWrapper::isSafeVaultName(name)) {
             qInfo().noquote() << QStringLiteral("创建文件夹失败___%1").arg(QVProtectFileWrapper::joinVaultPath(m_destination->filePath(), name));
             return Outcome::Failed;
         }
         expand(m_items.at(index), m_destination, name);
         for (const FolderJob &job : m_folderJobs) {
             const QString folderName = job.waitFullWrapper->fileName();
-            if (!isSafeVaultName(folderName) || storeMkdir(job.createPath) < 0) {
+            if (!QVProtectFileWrapper::isSafeVaultName(folderName) || storeMkdir(job.createPath) < 0) {
                 qInfo().noquote() << QStringLiteral("创建文件夹失败___%1").arg(job.createPath);
                 return Outcome::Failed;
             }
@@ -730,7 +675,7 @@ private:
                        quint64 byteCount, const ProtectPtr &reportItem)
     {
         // Opening the destination replaces it: it must never be the source.
-        if (sameVaultName(source, target))
+        if (QVProtectFileWrapper::sameVaultName(source, target))
             return Outcome::Failed;
         const fs_handle out = storeOpen(target, FS_OPEN_WRITE, byteCount);
         const fs_handle in = storeOpen(source, FS_OPEN_READ, byteCount);
@@ -764,7 +709,7 @@ private:
             return;
         const QString parentPath = destination->filePath();
         const QString path = QVProtectFileWrapper::joinVaultPath(parentPath, name);
-        const ProtectPtr node = newVaultFolderNode(parentPath, name, false);
+        const ProtectPtr node = newVaultFolderNode(parentPath, name);
         m_folderJobs.push_back({path, destination, node});
         for (const ProtectPtr &child : folder->allSubFileArray()) {
             if (!child)
@@ -862,54 +807,54 @@ void QVDiskFileManager::startDecoderSelectedProtectFile(const ProtectList &files
                                                         const QVTransferComplateBlock &complateBlock)
 {
     if (!mountSucess())
-        return refuse(complateBlock, DecodeArea, "1");
+        return refuse(complateBlock, QVErrorEare::Decode, "1");
     if (!isLogin())
-        return refuse(complateBlock, DecodeArea, "2");
+        return refuse(complateBlock, QVErrorEare::Decode, "2");
     const ProtectList items = withoutNulls(files);
     if (items.isEmpty())
-        return refuse(complateBlock, DecodeArea, "3");
+        return refuse(complateBlock, QVErrorEare::Decode, "3");
     if (!computerFolder)
-        return refuse(complateBlock, DecodeArea, "4");
+        return refuse(complateBlock, QVErrorEare::Decode, "4");
     const quint64 total = allSelectedProtectFileSize(items);
     m_decodePipeline.start(std::make_shared<QVDecodeRun>(*this, items, computerFolder), total,
-                           resultBlock(DecodeArea, complateBlock));
+                           resultBlock(QVErrorEare::Decode, complateBlock));
 }
 
 void QVDiskFileManager::startEncoderSelectedFilePath(const ComputerList &files, const ProtectPtr &protectFolderWrapper,
                                                      const QVTransferComplateBlock &complate)
 {
     if (!mountSucess())
-        return refuse(complate, EncodeArea, "1");
+        return refuse(complate, QVErrorEare::Encode, "1");
     if (!isLogin())
-        return refuse(complate, EncodeArea, "2");
+        return refuse(complate, QVErrorEare::Encode, "2");
     const ComputerList items = withoutNulls(files);
     if (items.isEmpty())
-        return refuse(complate, EncodeArea, "3");
+        return refuse(complate, QVErrorEare::Encode, "3");
     if (!protectFolderWrapper)
-        return refuse(complate, EncodeArea, "4");
+        return refuse(complate, QVErrorEare::Encode, "4");
     const quint64 total = allSelectedComputerFileSize(items);
     const auto run = std::make_shared<QVEncodeRun>(*this, items, protectFolderWrapper);
-    m_encodePipeline.start(run, total, QVTransferSteps::committingReports(run, resultBlock(EncodeArea, complate)));
+    m_encodePipeline.start(run, total, QVTransferSteps::committingReports(run, resultBlock(QVErrorEare::Encode, complate)));
 }
 
 void QVDiskFileManager::operateDiskFile(const ProtectList &files, const ProtectPtr &destanceWrapper, bool isCopy,
                                         const QVTransferComplateBlock &complate)
 {
     if (!mountSucess())
-        return refuse(complate, OperateDiskArea, "1");
+        return refuse(complate, QVErrorEare::OperateDisk, "1");
     if (!isLogin())
-        return refuse(complate, OperateDiskArea, "2");
+        return refuse(complate, QVErrorEare::OperateDisk, "2");
     const ProtectList items = withoutNulls(files);
     if (items.isEmpty())
-        return refuse(complate, OperateDiskArea, "3");
+        return refuse(complate, QVErrorEare::OperateDisk, "3");
     if (!destanceWrapper)
-        return refuse(complate, OperateDiskArea, "4");
+        return refuse(complate, QVErrorEare::OperateDisk, "4");
     if (items.first()->parentWrapper() == destanceWrapper)
-        return refuse(complate, OperateDiskArea, "10");
+        return refuse(complate, QVErrorEare::OperateDisk, "10");
     const quint64 total = allSelectedProtectFileSize(items);
     const auto run = std::make_shared<QVOperateDiskRun>(*this, items, destanceWrapper, isCopy);
     m_operateDiskPipeline.start(run, total,
-                                QVTransferSteps::committingReports(run, resultBlock(OperateDiskArea, complate)));
+                                QVTransferSteps::committingReports(run, resultBlock(QVErrorEare::OperateDisk, complate)));
 }
 
 void QVDiskFileManager::continueDecodeFiles() { m_decodePipeline.step(); }

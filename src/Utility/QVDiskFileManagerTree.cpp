@@ -52,20 +52,10 @@ NodePtr nodeFromEntry(const ListedEntry &entry, const NodePtr &parent, const QSt
         return nullptr;
     if (entry.name.isEmpty())
         return nullptr;
-    auto node = QVProtectFileWrapper::create();
-    node->setFileName(entry.name);
-    node->setCreateDateString(QVTool::changeTimeStringWith(entry.mtime));
-    if (entry.isFolder) {
-        node->setIsDirectory(true);
-        node->setIconName(QStringLiteral("NSFolder"));
-        node->setFileType(QVFileTypeFolder);
-    } else {
-        node->setIsDirectory(false);
-        node->setFileType(QVTool::shareTool().changeFileTypeWithName(entry.name));
-    }
-    node->setParentFolderPath(parentPath);
+    const QString date = QVTool::changeTimeStringWith(entry.mtime);
+    NodePtr node = entry.isFolder ? QVProtectFileWrapper::makeFolderNode(parentPath, entry.name, date)
+                                  : QVProtectFileWrapper::makeFileNode(parentPath, entry.name, entry.size, date);
     node->setParentWrapper(parent);
-    node->setFileSize(entry.size);
     return node;
 }
 
@@ -110,12 +100,12 @@ void QVDiskFileManager::acquireProtectFileWithComplate(const QVTreeComplateBlock
 {
     if (!mountSucess()) {
         if (complate)
-            complate(QVDiskResultObjct(-1, QStringLiteral("5+1"), QStringLiteral("1")));
+            complate(QVDiskResultObjct(-1, QVErrorEare::TreeLoad, QStringLiteral("1")));
         return;
     }
     if (!isLogin()) {
         if (complate)
-            complate(QVDiskResultObjct(-1, QStringLiteral("5+1"), QStringLiteral("2")));
+            complate(QVDiskResultObjct(-1, QVErrorEare::TreeLoad, QStringLiteral("2")));
         return;
     }
 
@@ -193,27 +183,20 @@ void QVDiskFileManager::createDirInFolderPath(const QString &folderPath, const Q
             complate(QVDiskResultObjct(-1, area, code));
     };
     if (!mountSucess())
-        return fail(QStringLiteral("6+1"), QStringLiteral("1"));
+        return fail(QVErrorEare::NewFolder, QStringLiteral("1"));
     if (!isLogin())
-        return fail(QStringLiteral("6+1"), QStringLiteral("2"));
+        return fail(QVErrorEare::NewFolder, QStringLiteral("2"));
     if (dirName.isEmpty())
-        return fail(QStringLiteral("6+1"), QStringLiteral("3"));
+        return fail(QVErrorEare::NewFolder, QStringLiteral("3"));
     if (!QVTool::checkFileName(dirName))
-        return fail(QStringLiteral("6+1"), QStringLiteral("4"));
+        return fail(QVErrorEare::NewFolder, QStringLiteral("4"));
 
     const QString path = QVProtectFileWrapper::joinVaultPath(folderPath, dirName);
     const int made = m_store.mkdir(path);
     if (made != 0)
-        return fail(QStringLiteral("6+0"), QStringLiteral("fs_mkdir--%1").arg(made));
+        return fail(QVErrorEare::NewFolderStore, QStringLiteral("fs_mkdir--%1").arg(made));
 
-    auto node = QVProtectFileWrapper::create();
-    node->setParentFolderPath(folderPath);
-    node->setFileName(dirName);
-    node->setIsDirectory(true);
-    node->setFileType(QVFileTypeFolder);
-    node->setCreateDateString(QVTool::shareTool().currentDate());
-    node->setIconName(QStringLiteral("NSFolder"));
-    node->setFileSize(0);
+    const NodePtr node = QVProtectFileWrapper::makeFolderNode(folderPath, dirName, QVTool::shareTool().currentDate());
 
     answerSuccess(complate, node);
 }
@@ -385,7 +368,7 @@ void QVDiskFileManager::removeProtectedNodes(const NodeList &wrappers, const QVT
 
     if (complate) {
         if (failed)
-            complate(QVDiskResultObjct(-1, QStringLiteral("9+1"), QStringLiteral("1")));
+            complate(QVDiskResultObjct(-1, QVErrorEare::Delete, QStringLiteral("1")));
         else
             complate(QVDiskResultObjct(0, QStringLiteral(""), QStringLiteral("")));
     }

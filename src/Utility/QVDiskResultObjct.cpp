@@ -34,9 +34,16 @@ int integerValue(const QString &text)
     return int(value);
 }
 
-QString localized(const char *key)
+// The operation and kind numbers of an area; false for an area without "+".
+bool splitArea(const QString &errorEare, int &operation, int &kind)
 {
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
+    const qsizetype plus = errorEare.indexOf(QLatin1Char('+'));
+    if (plus < 0)
+        return false;
+    operation = integerValue(errorEare.left(plus));
+    const qsizetype next = errorEare.indexOf(QLatin1Char('+'), plus + 1);
+    kind = integerValue(errorEare.mid(plus + 1, next < 0 ? -1 : next - plus - 1));
+    return true;
 }
 
 // Transfer checks shared by decode, encode and copy or move (kind 1).
@@ -64,9 +71,10 @@ QVDiskResultObjct::QVDiskResultObjct(int successCode, const QString &errorEare, 
         return;
     }
     m_isSuccess = false;
-    const QStringList pieces = errorEare.split(QLatin1Char('+'));
     // Every area the manager makes holds a "+"; one without counts as kind 0.
-    const int kind = pieces.size() >= 2 ? integerValue(pieces.at(1)) : 0;
+    int operation = 0, kind = 0;
+    if (!splitArea(errorEare, operation, kind))
+        kind = 0;
     int number = 0;
     if (kind == 1) {
         number = integerValue(errorCode);
@@ -81,12 +89,10 @@ QVDiskResultObjct::QVDiskResultObjct(int successCode, const QString &errorEare, 
 
 QString QVDiskResultObjct::tipsFromErrorEareCode(const QString &errorEare, const QString &errorCode)
 {
-    const QString fallback = localized("String_102");
-    const QStringList pieces = errorEare.split(QLatin1Char('+'));
-    if (pieces.size() < 2)
+    const QString fallback = QVTool::localized("String_102");
+    int operation = 0, kind = 0;
+    if (!splitArea(errorEare, operation, kind))
         return fallback;
-    const int operation = integerValue(pieces.at(0));
-    const int kind = integerValue(pieces.at(1));
     const int code = integerValue(errorCode);
 
     if (kind == 0) {
@@ -94,7 +100,7 @@ QString QVDiskResultObjct::tipsFromErrorEareCode(const QString &errorEare, const
         case 1: case 2: case 4: case 5: case 6: case 7: case 8: case 9: case 12:
             return errorCode;
         case 3:
-            return localized("String_142");
+            return QVTool::localized("String_142");
         default:
             return fallback;
         }
@@ -104,41 +110,41 @@ QString QVDiskResultObjct::tipsFromErrorEareCode(const QString &errorEare, const
 
     switch (operation) {
     case 1:
-        return code == 1 ? localized("String_103") : fallback;
+        return code == 1 ? QVTool::localized("String_103") : fallback;
     case 2:
         if (code == 1)
-            return localized("String_104");
-        return code == 2 ? localized("String_105") : fallback;
+            return QVTool::localized("String_104");
+        return code == 2 ? QVTool::localized("String_105") : fallback;
     case 3:
         if (code == 1)
-            return localized("String_104");
-        return code == 2 ? localized("String_142") : fallback;
+            return QVTool::localized("String_104");
+        return code == 2 ? QVTool::localized("String_142") : fallback;
     case 4:
         if (code == 1)
-            return localized("String_104");
-        return code == 2 || code == 3 ? localized("String_105") : fallback;
+            return QVTool::localized("String_104");
+        return code == 2 || code == 3 ? QVTool::localized("String_105") : fallback;
     case 6:
         switch (code) {
-        case 1: return localized("String_104");
-        case 2: return localized("String_106");
-        case 3: return localized("String_107");
-        case 4: return localized("String_98");
+        case 1: return QVTool::localized("String_104");
+        case 2: return QVTool::localized("String_106");
+        case 3: return QVTool::localized("String_107");
+        case 4: return QVTool::localized("String_98");
         default: return fallback;
         }
     case 7:
     case 8:
     case 12:
         if (code == 1)
-            return localized("String_104");
+            return QVTool::localized("String_104");
         if (code >= 2 && code <= 8)
             return transferText(code);
         if (operation == 12 && code == 9)
             return QStringLiteral("不可将文件夹复制/移动到自己内部");
         if (operation == 12 && code == 10)
-            return localized("String_176");
+            return QVTool::localized("String_176");
         return fallback;
     case 9:
-        return code == 1 ? localized("String_93") : fallback;
+        return code == 1 ? QVTool::localized("String_93") : fallback;
     default:
         return fallback;
     }

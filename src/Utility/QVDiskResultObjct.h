@@ -15,6 +15,26 @@ inline const QString DiskErrorCodeKey = QStringLiteral("DiskErrorCodeKey");
 inline const QString DiskErrorTipsKey = QStringLiteral("DiskErrorTipsKey");
 inline const QString DiskSuccessCodeKey = QStringLiteral("DiskSuccessCodeKey");
 
+// Error areas, "operation+kind": kind 1 carries the operation's own small
+// code ("1", "2", ...), kind 0 a failed store call ("fs_name--result").
+namespace QVErrorEare {
+inline const QString Mount = QStringLiteral("1+1");
+inline const QString MountStore = QStringLiteral("1+0");
+inline const QString CreateAccount = QStringLiteral("2+1");
+inline const QString CreateAccountStore = QStringLiteral("2+0");
+inline const QString Login = QStringLiteral("3+1");
+inline const QString LoginStore = QStringLiteral("3+0");
+inline const QString ChangePassword = QStringLiteral("4+1");
+inline const QString ChangePasswordStore = QStringLiteral("4+0");
+inline const QString TreeLoad = QStringLiteral("5+1");
+inline const QString NewFolder = QStringLiteral("6+1");
+inline const QString NewFolderStore = QStringLiteral("6+0");
+inline const QString Decode = QStringLiteral("7+1");
+inline const QString Encode = QStringLiteral("8+1");
+inline const QString Delete = QStringLiteral("9+1");
+inline const QString OperateDisk = QStringLiteral("12+1");
+} // namespace QVErrorEare
+
 class QVDiskResultObjct
 {
 public:

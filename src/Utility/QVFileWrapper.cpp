@@ -137,6 +137,12 @@ void QVFileWrapper::setParentFolderPath(const QString &parentFolderPath)
     m_parentFolderPath = parentFolderPath;
 }
 
+bool QVFileWrapper::isSafeComputerName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
 QString QVFileWrapper::joinComputerPath(const QString &folderPath, const QString &name)
 {
     if (folderPath.endsWith(QLatin1Char('/')))

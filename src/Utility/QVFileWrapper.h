@@ -70,6 +70,9 @@ public:
     QString filePath() const;
     // Joins a computer folder path and a name with "/", never a doubled one.
     static QString joinComputerPath(const QString &folderPath, const QString &name);
+    // A name that is one plain component of a computer path: a damaged or
+    // hostile vault name must not make a copy write outside its folder.
+    static bool isSafeComputerName(const QString &name);
 
     // The item's icon from the platform's file icon provider, looked up on
     // the first call made on the application's thread while a widget

@@ -1,5 +1,7 @@
 #include "QVProtectFileWrapper.h"
 
+#include "QVTool.h"
+
 #include <QDebug>
 #include <QLoggingCategory>
 
@@ -256,6 +258,54 @@ QString QVProtectFileWrapper::joinVaultPath(const QString &folderPath, const QSt
     if (folderPath.isEmpty() || folderPath == QLatin1String("/"))
         return QLatin1Char('/') + name;
     return folderPath + QLatin1Char('/') + name;
+}
+
+bool QVProtectFileWrapper::isSafeVaultName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && !name.contains(QLatin1Char('?')) && !name.contains(QChar(0));
+}
+
+bool QVProtectFileWrapper::sameVaultName(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a.at(i).unicode(), y = b.at(i).unicode();
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x + 32);
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y + 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+QVProtectFileWrapperPtr QVProtectFileWrapper::makeFolderNode(const QString &parentFolderPath, const QString &name,
+                                                             const QString &createDateString)
+{
+    QVProtectFileWrapperPtr node = create();
+    node->m_parentFolderPath = parentFolderPath;
+    node->m_fileName = name;
+    node->m_isDirectory = true;
+    node->m_fileType = QVFileTypeFolder;
+    node->m_createDateString = createDateString;
+    node->m_iconName = QStringLiteral("NSFolder");
+    return node;
+}
+
+QVProtectFileWrapperPtr QVProtectFileWrapper::makeFileNode(const QString &parentFolderPath, const QString &name,
+                                                           quint64 size, const QString &createDateString)
+{
+    QVProtectFileWrapperPtr node = create();
+    node->m_parentFolderPath = parentFolderPath;
+    node->m_fileName = name;
+    node->m_fileType = QVTool::shareTool().changeFileTypeWithName(name);
+    node->m_createDateString = createDateString;
+    node->m_fileSize = size;
+    return node;
 }
 
 void QVProtectFileWrapper::sortFilesWithType(qint64 type)

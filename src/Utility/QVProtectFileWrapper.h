@@ -130,6 +130,19 @@ public:
     // Joins a vault folder path and a name: "/" or "" as folder path gives
     // "/" + name; never a doubled "/".
     static QString joinVaultPath(const QString &folderPath, const QString &name);
+    // A name the store takes as one item of its folder: it reads '\' as a
+    // separator and "name?n" as a part of the file "name".
+    static bool isSafeVaultName(const QString &name);
+    // Names as the store compares them: ignoring ASCII letter case only.
+    static bool sameVaultName(const QString &a, const QString &b);
+
+    // New nodes, not attached (parent link empty, no children), dated with
+    // createDateString: a folder (the folder icon, type folder, size 0) and
+    // a file (its type from its name).
+    static QVProtectFileWrapperPtr makeFolderNode(const QString &parentFolderPath, const QString &name,
+                                                  const QString &createDateString);
+    static QVProtectFileWrapperPtr makeFileNode(const QString &parentFolderPath, const QString &name, quint64 size,
+                                                const QString &createDateString);
 
     // Sorts this node's children in place by sortFileArray().
     void sortFilesWithType(qint64 type);

@@ -105,6 +105,11 @@ const QHash<QString, QString> *QVTool::tableForLanguage(const QString &language)
     return &m_tables.insert(language, parseStringsTable(QString::fromUtf8(file.readAll()))).value();
 }
 
+QString QVTool::localized(const char *key)
+{
+    return shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
+}
+
 QString QVTool::acquireLocallizedStringFromKey(const QString &key)
 {
     if (key.isNull())

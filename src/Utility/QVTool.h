@@ -26,6 +26,8 @@ public:
     // The text of a localisation key in the current language; "" for a null
     // key, the key itself when the table has no text for it.
     QString acquireLocallizedStringFromKey(const QString &key);
+    // The same on the shared tool, for a key written in the code.
+    static QString localized(const char *key);
 
     // 0 folder (never from a name), 1 music, 2 picture, 3 archive,
     // 4 text or office document, 5 video, 6 anything else.

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr const char *VAULT_FOLDER_NAME = ".Quorvault";
-
 std::string vault_file(const char *name)
 {
     std::string p(fs_ctx->vault_path);
@@ -131,7 +129,7 @@ int fs_mount(const char *mount_path)
     std::string joined = mount_path ? mount_path : "";
     if (!joined.empty() && joined.back() != '/')
         joined.push_back('/');
-    joined.append(VAULT_FOLDER_NAME);
+    joined.append(FS_VAULT_FOLDER_NAME);
 
     // The vault folder itself is never a link: the vault would be written
     // wherever it points.

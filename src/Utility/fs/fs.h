@@ -41,6 +41,9 @@ constexpr int FS_MAX_HANDLES = FS_HANDLE_BLOCKS * FS_HANDLE_BLOCK_SLOTS;
 constexpr int FS_MAX_INDEX_NAME = 4095;
 constexpr int FS_MAX_DIRENT_NAME = 783;
 
+// The vault folder's name at the root of a drive.
+constexpr const char FS_VAULT_FOLDER_NAME[] = ".Quorvault";
+
 typedef int fs_handle;
 
 enum fs_open_mode { FS_OPEN_READ = 0, FS_OPEN_WRITE = 1 };
