@@ -1,5 +1,6 @@
 #include "QVComputerFolderTreeModel.h"
 
+#include "QVNodeIcon.h"
 #include "QVComputerTree.h"
 
 #include <QHash>
@@ -247,7 +248,7 @@ QVariant QVComputerFolderTreeModel::data(const QModelIndex &index, int role) con
     case Qt::DisplayRole:
         return node->fileName();
     case Qt::DecorationRole:
-        return node->fileIcon();
+        return QVNodeIcon::iconFor(node);
     case Qt::ToolTipRole:
         return node->filePath();
     case QVObjectValueRole:

@@ -1,6 +1,7 @@
 #include "QVFileTreeCellView.h"
 
 #include "QVItemRoles.h"
+#include "QVNodeIcon.h"
 #include "QVTool.h"
 
 QVFileTreeCellView::QVFileTreeCellView(QObject *parent) : QVCellView(parent)
@@ -11,7 +12,7 @@ QVFileTreeCellView::QVFileTreeCellView(QObject *parent) : QVCellView(parent)
 void QVFileTreeCellView::setObjectValue(const QVariant &objectValue, QStyleOptionViewItem &content) const
 {
     if (const QVFileWrapperPtr computer = computerNodeOfValue(objectValue)) {
-        setImage(content, computer->fileIcon());
+        setImage(content, QVNodeIcon::iconFor(computer));
         setText(content, computer->fileName());
     } else if (const QVProtectFileWrapperPtr node = protectNodeOfValue(objectValue)) {
         if (node->isRootWrapper()) {

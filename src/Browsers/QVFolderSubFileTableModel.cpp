@@ -1,5 +1,6 @@
 #include "QVFolderSubFileTableModel.h"
 
+#include "QVNodeIcon.h"
 #include "QVComputerTree.h"
 #include "QVPathItemArchive.h"
 #include "QVTool.h"
@@ -103,7 +104,7 @@ QVariant QVFolderSubFileTableModel::data(const QModelIndex &index, int role) con
     if (role == QVObjectValueRole)
         return QVariant::fromValue(node);
     if (role == Qt::DecorationRole && index.column() == NameColumn)
-        return node->fileIcon();
+        return QVNodeIcon::iconFor(node);
     if (role != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {

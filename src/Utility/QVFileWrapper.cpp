@@ -2,10 +2,7 @@
 
 #include "QVTool.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QFileIconProvider>
-#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -159,16 +156,6 @@ QString QVFileWrapper::filePath() const
 QIcon QVFileWrapper::fileIcon() const
 {
     Lock lock(m_mutex);
-    // The provider draws on the widget style: only with an application
-    // object, and only on its thread.
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!m_iconLoaded && qobject_cast<QApplication *>(app) && QThread::currentThread() == app->thread()) {
-        m_iconLoaded = true;
-        if (!m_systemFileWrapper.filePath().isEmpty()) {
-            static QFileIconProvider provider;
-            m_fileIcon = provider.icon(m_systemFileWrapper);
-        }
-    }
     return m_fileIcon;
 }
 
@@ -176,7 +163,6 @@ void QVFileWrapper::setFileIcon(const QIcon &fileIcon)
 {
     Lock lock(m_mutex);
     m_fileIcon = fileIcon;
-    m_iconLoaded = true;
 }
 
 void QVFileWrapper::buildChildrenLocked() const

@@ -74,10 +74,8 @@ public:
     // hostile vault name must not make a copy write outside its folder.
     static bool isSafeComputerName(const QString &name);
 
-    // The item's icon from the platform's file icon provider, looked up on
-    // the first call made on the application's thread while a widget
-    // application exists; null otherwise, so services stay usable without
-    // one.
+    // The icon kept for the item: null until set (the browsers' decoration
+    // role looks it up, QVNodeIcon, and keeps it here).
     QIcon fileIcon() const;
     void setFileIcon(const QIcon &fileIcon);
 
@@ -129,8 +127,7 @@ private:
     quint64 m_folderSize = 0;
     QString m_fileName;
     QString m_parentFolderPath;
-    mutable QIcon m_fileIcon;
-    mutable bool m_iconLoaded = false;
+    QIcon m_fileIcon;
     mutable bool m_childrenBuilt = false;
     mutable QVFileWrapperList m_allSubFileArray;
     mutable QVFileWrapperList m_allWithoutHiddenFileSubFileArray;

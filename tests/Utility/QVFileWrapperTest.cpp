@@ -165,13 +165,3 @@ TEST(QVFileWrapper, ListsSetByHandAreKept)
     EXPECT_EQ(names(folder->allSubFolderFileArray()), QStringList({"inner"}));
 }
 
-TEST(QVFileWrapper, IconIsLookedUpOnTheApplicationThreadOnly)
-{
-    QTemporaryDir tmp;
-    auto node = QVFileWrapper::initWithURL(QUrl::fromLocalFile(tmp.path()));
-    QIcon fromWorker;
-    std::thread worker([&] { fromWorker = node->fileIcon(); });
-    worker.join();
-    EXPECT_TRUE(fromWorker.isNull());
-    EXPECT_FALSE(node->fileIcon().isNull());
-}
