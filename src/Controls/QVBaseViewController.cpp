@@ -5,7 +5,8 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QTimer>
+
+#include "QVClock.h"
 
 namespace {
 int g_removalDelayMs = 250;
@@ -17,9 +18,9 @@ void QVBaseViewController::setRemovalDelayMs(int ms) { g_removalDelayMs = ms; }
 
 QVBaseViewController::QVBaseViewController(QWidget *parent) : QVViewController(parent)
 {
-    m_removalTimer = new QTimer(this);
+    m_removalTimer = new QVClockTimer(this);
     m_removalTimer->setSingleShot(true);
-    connect(m_removalTimer, &QTimer::timeout, this, [this] {
+    connect(m_removalTimer, &QVClockTimer::timeout, this, [this] {
         if (m_activityIndicatorDeskView && m_activityIndicatorDeskView->parentWidget()) {
             m_activityIndicatorDeskView->hide();
             m_activityIndicatorDeskView->setParent(nullptr);
@@ -88,7 +89,8 @@ void QVBaseViewController::showActivityIndicatorOnView(QWidget *view)
 void QVBaseViewController::stopActivityIndicator()
 {
     activityIndicator()->stopAnimation();
-    m_removalTimer->start(g_removalDelayMs);
+    m_removalTimer->setInterval(g_removalDelayMs / 1000.0);
+    m_removalTimer->start();
 }
 
 void QVBaseViewController::setIndicatorColor(const QColor &color)

@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QPointer>
 
-class QTimer;
+class QVClockTimer;
 class QVActivityIndicator;
 class QVUnableView;
 
@@ -41,6 +41,6 @@ private:
 
     QPointer<QVActivityIndicator> m_activityIndicator;
     QPointer<QVUnableView> m_activityIndicatorDeskView;
-    QTimer *m_removalTimer = nullptr;
+    QVClockTimer *m_removalTimer = nullptr;
     QPointer<QWidget> m_focusBeforeCover;
 };

@@ -1,7 +1,8 @@
 #include "QVDelayedClick.h"
 
 #include <QMouseEvent>
-#include <QTimer>
+#include "QVClock.h"
+
 #include <QWidget>
 
 namespace {
@@ -12,10 +13,10 @@ int QVDelayedClick::delayMs() { return g_delayMs; }
 void QVDelayedClick::setDelayMs(int ms) { g_delayMs = ms; }
 
 QVDelayedClick::QVDelayedClick(QWidget *button, std::function<void()> send)
-    : QObject(button), m_button(button), m_pending(new QTimer(this))
+    : QObject(button), m_button(button), m_pending(new QVClockTimer(this))
 {
     m_pending->setSingleShot(true);
-    connect(m_pending, &QTimer::timeout, this, std::move(send));
+    connect(m_pending, &QVClockTimer::timeout, this, std::move(send));
 }
 
 void QVDelayedClick::release(QMouseEvent *event, bool armed)
@@ -25,5 +26,6 @@ void QVDelayedClick::release(QMouseEvent *event, bool armed)
         return;
     if (!armed)
         return;
-    m_pending->start(g_delayMs);
+    m_pending->setInterval(g_delayMs / 1000.0);
+    m_pending->start();
 }

@@ -7,7 +7,7 @@
 #include <functional>
 
 class QMouseEvent;
-class QTimer;
+class QVClockTimer;
 class QWidget;
 
 class QVDelayedClick : public QObject
@@ -27,5 +27,5 @@ public:
 
 private:
     QWidget *m_button;
-    QTimer *m_pending;
+    QVClockTimer *m_pending;
 };

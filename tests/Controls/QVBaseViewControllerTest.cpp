@@ -1,6 +1,7 @@
 #include "ControlsTestSupport.h"
 
 #include "QVActivityIndicator.h"
+#include "QVClock.h"
 #include "QVBaseViewController.h"
 #include "QVUnableView.h"
 
@@ -32,7 +33,6 @@ struct CoveredScreen : ::testing::Test {
         vc.activateWindow();
         [[maybe_unused]] bool active = QTest::qWaitForWindowActive(&vc);
     }
-    void TearDown() override { QVBaseViewController::setRemovalDelayMs(250); }
 };
 
 } // namespace
@@ -73,14 +73,17 @@ TEST_F(CoveredScreen, OverlayFollowsItsViewAndKeepsTheSpinnerCentred)
 
 TEST_F(CoveredScreen, StopUncoversAfterTheDelayAndAShowCancelsAPendingRemoval)
 {
-    QVBaseViewController::setRemovalDelayMs(30);
+    QVManualClock clock;
+    const double delay = QVBaseViewController::removalDelayMs() / 1000.0;
     field->setFocus();
     vc.showActivityIndicatorOnView(&vc);
     EXPECT_FALSE(field->hasFocus());
     vc.stopActivityIndicator();
     EXPECT_TRUE(vc.activityIndicator()->isFadingOut());
     EXPECT_EQ(vc.activityIndicatorDeskView()->parentWidget(), &vc);
-    QTest::qWait(80);
+    clock.advance(delay * 0.9);
+    EXPECT_EQ(vc.activityIndicatorDeskView()->parentWidget(), &vc);
+    clock.advance(delay * 0.1);
     EXPECT_EQ(vc.activityIndicatorDeskView()->parentWidget(), nullptr);
     EXPECT_TRUE(field->hasFocus()); // the keyboard is back where it was
     QTest::mouseClick(window, Qt::LeftButton, {}, centreInWindow(button));
@@ -90,7 +93,7 @@ TEST_F(CoveredScreen, StopUncoversAfterTheDelayAndAShowCancelsAPendingRemoval)
     vc.showActivityIndicatorOnView(&vc);
     vc.stopActivityIndicator();
     vc.showActivityIndicatorOnView(&vc);
-    QTest::qWait(80);
+    clock.advance(delay * 2);
     EXPECT_EQ(vc.activityIndicatorDeskView()->parentWidget(), &vc);
     EXPECT_TRUE(vc.activityIndicator()->isAnimating());
     EXPECT_FALSE(vc.activityIndicator()->isFadingOut());
@@ -116,7 +119,7 @@ TEST(QVBaseViewController, IndicatorColourAndNoView)
 
 TEST(QVBaseViewController, DestroyedControllerLeavesNoOverlayOnAnotherView)
 {
-    QVBaseViewController::setRemovalDelayMs(30);
+    QVManualClock clock;
     QWidget host;
     host.resize(200, 100);
     for (bool stopped : {false, true}) {
@@ -127,12 +130,12 @@ TEST(QVBaseViewController, DestroyedControllerLeavesNoOverlayOnAnotherView)
         QPointer<QVUnableView> overlay = vc->activityIndicatorDeskView();
         QPointer<QVActivityIndicator> spinner = vc->activityIndicator();
         delete vc;
-        QTest::qWait(60);
+        clock.advance(QVBaseViewController::removalDelayMs() / 1000.0 * 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(overlay.isNull()) << stopped;
         EXPECT_TRUE(spinner.isNull()) << stopped;
         EXPECT_TRUE(host.findChildren<QVUnableView *>().isEmpty()) << stopped;
     }
-    QVBaseViewController::setRemovalDelayMs(250);
 
     // A spinner asked for but never shown goes with its controller.
     QPointer<QVActivityIndicator> unshown;

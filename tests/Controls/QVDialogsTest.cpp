@@ -2,6 +2,7 @@
 
 #include "QVActivityIndicator.h"
 #include "QVBaseViewController.h"
+#include "QVClock.h"
 #include "QVCornerCustomView.h"
 #include "QVDialogLook.h"
 #include "QVHoverButton.h"
@@ -12,6 +13,7 @@
 #include "QVSingleInputAlertView.h"
 #include "QVTool.h"
 #include "QVTwoBtnReminderView.h"
+#include "scoped_setting.h"
 #include "wait_for.h"
 
 #include <QLabel>
@@ -31,18 +33,18 @@ QString text(const char *key)
 }
 
 struct Presenter : ::testing::Test {
+    ScopedSetting<int> delay{QVHoverButton::actionDelayMs, QVHoverButton::setActionDelayMs, 20};
+    QVManualClock clock;  // the buttons' delay; fades run on real time
     QVViewController presenter;
     QWindow *window = nullptr;
 
     void SetUp() override
     {
-        QVHoverButton::setActionDelayMs(20);
         presenter.resize(600, 400);
         window = showWindow(&presenter);
         presenter.activateWindow();
         [[maybe_unused]] bool active = QTest::qWaitForWindowActive(&presenter);
     }
-    void TearDown() override { QVHoverButton::setActionDelayMs(100); }
 
     QVPresentAnimator *fastAnimator()
     {
@@ -55,9 +57,9 @@ struct Presenter : ::testing::Test {
         // Through the window, so the click is hit-tested like a real one.
         const QPoint at = centreInWindow(button);
         QTest::mouseClick(window, Qt::LeftButton, {}, at);
-        QTest::qWait(QVHoverButton::actionDelayMs() + 20);
+        clock.advance(QVHoverButton::actionDelayMs() / 1000.0);
         QTest::mouseClick(window, Qt::LeftButton, {}, at);
-        QTest::qWait(QVHoverButton::actionDelayMs() + 20);
+        clock.advance(QVHoverButton::actionDelayMs() / 1000.0);
     }
 };
 
@@ -158,15 +160,17 @@ TEST_F(Presenter, EveryButtonDismissesFirstThenRunsItsCallbackOnce)
         presenter.presentViewController(dialog, fastAnimator());
         ASSERT_EQ(dialog->presentingViewController(), &presenter) << c.name;
         ASSERT_TRUE(presenter.presentedViewControllers().contains(dialog.data())) << c.name;
-        QTest::qWait(40); // faded in
+        ASSERT_TRUE(waitFor([&] { return dialog->graphicsEffect() == nullptr; })) << c.name;  // faded in
 
         // The second click lands on a dialog that is already fading out.
         clickTwice(c.button(dialog));
         EXPECT_EQ(runs, 1) << c.name;
         EXPECT_TRUE(dismissedFirst) << c.name;
 
-        QTest::qWait(60);
-        EXPECT_TRUE(dialog.isNull()) << c.name << ": removed and deleted after the fade";
+        EXPECT_TRUE(waitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return dialog.isNull();
+        })) << c.name << ": removed and deleted after the fade";
         EXPECT_TRUE(presenter.presentedViewControllers().isEmpty()) << c.name;
     }
 }
@@ -191,7 +195,7 @@ TEST_F(Presenter, DialogCoversThePresentingViewFromItsOrigin)
     below->setAction([&](QVHoverButton *) { ++under; });
     dialog->raise();
     QTest::mouseClick(window, Qt::LeftButton, {}, centreInWindow(below));
-    QTest::qWait(QVHoverButton::actionDelayMs() + 20);
+    clock.advance(QVHoverButton::actionDelayMs() / 1000.0);
     EXPECT_EQ(under, 0);
 }
 
@@ -238,6 +242,7 @@ TEST_F(Presenter, TextInputConfirmsOnceWithTheTypedTextByReturnOrFocusOut)
         int runs = 0;
         QString got = QStringLiteral("unset");
         auto *dialog = new QVSingleInputAlertView;
+        QPointer<QVSingleInputAlertView> alive(dialog);
         dialog->setPleaseHolderString(QStringLiteral("Folder name"));
         dialog->setSureBlock([&](const QString &t) {
             ++runs;
@@ -260,7 +265,11 @@ TEST_F(Presenter, TextInputConfirmsOnceWithTheTypedTextByReturnOrFocusOut)
             elsewhere->setFocus();
             QCoreApplication::processEvents();
         }
-        QTest::qWait(60);
+        // Confirmed or not, the dialog is gone once its fade is over.
+        EXPECT_TRUE(waitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return alive.isNull();
+        })) << c.name;
         EXPECT_EQ(runs, 1) << c.name;
         EXPECT_EQ(got, QString::fromLatin1(c.typed)) << c.name;
     }
@@ -289,9 +298,8 @@ TEST_F(Presenter, SwitchingWindowsDoesNotConfirmAndTheFocusComesBackAfterwards)
     dialog->inputLable()->setFocus();
     QTest::keyClick(dialog->inputLable(), Qt::Key_Return);
     EXPECT_EQ(runs, 1);
-    QTest::qWait(60);
     // The field below has the keyboard again once the dialog is gone.
-    EXPECT_TRUE(field->hasFocus());
+    EXPECT_TRUE(waitFor([&] { return field->hasFocus(); }));
 }
 
 TEST_F(Presenter, ProgressDialogShowsPercentAndCancelEmptiesTheBarFirst)

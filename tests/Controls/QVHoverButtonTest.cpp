@@ -3,6 +3,8 @@
 #include "HoverExtend.h"
 #include "QVHoverButton.h"
 #include "QVHoverImgBtn.h"
+#include "QVClock.h"
+#include "scoped_setting.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -138,6 +140,7 @@ struct ClickCase {
 template <typename Button>
 int runClicks(const ClickCase &c, bool dropTargetFirst = false)
 {
+    QVManualClock clock;
     QWidget window;
     window.resize(200, 100);
     auto *button = new Button(&window);
@@ -170,7 +173,9 @@ int runClicks(const ClickCase &c, bool dropTargetFirst = false)
         owner.reset();
     // Nothing is sent before the delay has passed.
     EXPECT_EQ(actions, 0);
-    QTest::qWait(QVHoverButton::actionDelayMs() + 40);
+    clock.advance((QVHoverButton::actionDelayMs() - 1) / 1000.0);
+    EXPECT_EQ(actions, 0);
+    clock.advance(0.001);
     return actions;
 }
 
@@ -183,8 +188,7 @@ const ClickCase kClickCases[] = {
 };
 
 struct DrawnButtonClicks : ::testing::Test {
-    void SetUp() override { QVHoverButton::setActionDelayMs(30); }
-    void TearDown() override { QVHoverButton::setActionDelayMs(100); }
+    ScopedSetting<int> delay{QVHoverButton::actionDelayMs, QVHoverButton::setActionDelayMs, 30};
 };
 
 } // namespace
