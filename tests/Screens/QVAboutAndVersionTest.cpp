@@ -140,6 +140,8 @@ TEST(CheckVersionView, WaitsTwoSecondsThenShowsTheFixedMessage)
     EXPECT_FALSE(view->isWaiting());
     EXPECT_TRUE(view->titleLabView()->isVisible());
     EXPECT_TRUE(view->reminderImgView()->isVisible());
+    // The cover goes after its own delay, on the same clock.
+    clock.advance(QVBaseViewController::removalDelayMs() / 1000.0);
     EXPECT_TRUE(waitFor([&] { return !view->activityIndicatorDeskView()->isVisible(); }));
 }
 
