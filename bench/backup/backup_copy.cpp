@@ -1,7 +1,9 @@
 // Times the backup copy routine on two folders, one large file and many
 // small ones, beside `cp -r` of the same folder, and prints MiB/s of each.
+// The two run in turn, each first half of the time, and the best of the
+// rounds counts, so neither gains from the other's warm caches.
 // Folders are temporary (under TMPDIR).
-//   backup_copy [large MiB=512] [small count=20000]
+//   backup_copy [large MiB=512] [small count=20000] [rounds=3]
 #include "QVDiskFileManager.h"
 
 #include <QCoreApplication>
@@ -12,8 +14,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +40,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int largeMiB = argc > 1 ? std::atoi(argv[1]) : 512;
     const int smallCount = argc > 2 ? std::atoi(argv[2]) : 20000;
+    const int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 3);
     QTemporaryDir work;
     QVDiskFileManager &manager = QVDiskFileManager::shareDiskFileManager();
 
@@ -65,20 +71,33 @@ int main(int argc, char **argv)
     }
 
     for (const Case &c : cases) {
-        QElapsedTimer timer;
-        timer.start();
-        bool ok = false;
-        manager.copyComputerFolderFile(c.folder, c.folder + QStringLiteral("-copy"), {},
-                                       [&](bool success, const QString &, const QString &) { ok = success; });
-        const double ours = timer.nsecsElapsed() / 1e9;
-        if (!ok)
-            return 1;
-        timer.restart();
-        if (QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), c.folder, c.folder + QStringLiteral("-cp")}) != 0)
-            return 1;
-        const double cp = timer.nsecsElapsed() / 1e9;
-        row(c.name, "backup", ours, c.bytes);
-        row(c.name, "cp -r", cp, c.bytes);
+        const QString ourCopy = c.folder + QStringLiteral("-copy");
+        const QString cpCopy = c.folder + QStringLiteral("-cp");
+        auto ours = [&] {
+            bool ok = false;
+            manager.copyComputerFolderFile(c.folder, ourCopy, {},
+                                           [&](bool success, const QString &, const QString &) { ok = success; });
+            return ok;
+        };
+        auto cp = [&] {
+            return QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), c.folder, cpCopy}) == 0;
+        };
+        double best[2] = {1e30, 1e30};
+        for (int round = 0; round < rounds; ++round) {
+            for (int turn = 0; turn < 2; ++turn) {
+                const int which = (round + turn) % 2;
+                QDir(which == 0 ? ourCopy : cpCopy).removeRecursively();
+                ::sync();
+                QElapsedTimer timer;
+                timer.start();
+                if (!(which == 0 ? ours() : cp()))
+                    return 1;
+                best[which] = std::min(best[which], timer.nsecsElapsed() / 1e9);
+            }
+        }
+        row(c.name, "backup", best[0], c.bytes);
+        row(c.name, "cp -r", best[1], c.bytes);
+        std::printf("%-8s ratio  %8.2f (backup / cp -r, best of %d)\n", c.name, best[0] / best[1], rounds);
     }
     return 0;
 }

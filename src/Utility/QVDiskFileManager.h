@@ -261,8 +261,9 @@ public:
     void RestoreDiskDataWithSelectedPath(const QString &path, const QVBackupProgressBlock &progressBlock,
                                          const QVBackupResultBlock &resultBlock);
     // Copies the files below source into target (which must not exist yet)
-    // in 3 MiB chunks, at their relative paths. A cancel removes target and
-    // reports success with the "String_65" text.
+    // at their relative paths, in slices of at most 3 MiB between progress
+    // reports, moved inside the kernel where the file systems allow. A
+    // cancel removes target and reports success with the "String_65" text.
     void copyComputerFolderFile(const QString &source, const QString &target,
                                 const QVBackupProgressBlock &progressBlock, const QVBackupResultBlock &resultBlock);
     // Appends one copy item per file of the node (a folder: per file below

@@ -3,6 +3,7 @@
 #include "QVDiskFileManager.h"
 
 #include "QVDispatch.h"
+#include "QVFileCopy.h"
 #include "QVFileWrapper.h"
 #include "QVProtectFileWrapper.h"
 #include "QVTool.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -26,8 +28,23 @@ const char kAppFolderName[] = "Quorvel";
 // A backup being written: "." + its date text + this, renamed when complete.
 const char kPartialSuffix[] = ".partial";
 
-// Backups and restores copy in chunks of 3 MiB (cached openings in the transfers' 2 MiB).
+// Backups and restores copy in slices of at most 3 MiB between progress
+// reports (cached openings in the transfers' 2 MiB).
 constexpr qint64 kCopyChunkSize = 3 * 1024 * 1024;
+
+// An open file of the copy routine, closed when it goes.
+struct Descriptor
+{
+    int fd;
+    explicit Descriptor(int descriptor) : fd(descriptor) {}
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 bool pathExists(const QString &path)
 {
@@ -149,40 +166,41 @@ QVDiskFileManager::QVCopyOutcome QVDiskFileManager::copyFolderFiles(const QStrin
         progressBlock(total, 0);
 
     std::vector<char> buffer(kCopyChunkSize);
+    // Folders made so far: the files of one folder come one after the other,
+    // and asking again for each of them would cost more than their copy.
+    QSet<QString> made{target};
     for (const QVCopyItem &item : items) {
         const QString destination = QStringLiteral("%1/%2").arg(item.dirPath, item.name);
-        QFile out(destination);
-        if (!QDir().mkpath(item.dirPath) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        if (!made.contains(item.dirPath) && QDir().mkpath(item.dirPath))
+            made.insert(item.dirPath);
+        if (!made.contains(item.dirPath)) {
             failure = QVTool::localized("String_81");
             return QVCopyOutcome::Failed;
         }
-        QFile in(item.sourcePath);
-        if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        const Descriptor out(::open(QFile::encodeName(destination).constData(),
+                                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        const Descriptor in(out.fd < 0 ? -1 : ::open(QFile::encodeName(item.sourcePath).constData(), O_RDONLY | O_CLOEXEC));
+        if (in.fd < 0) {
             failure = QVTool::localized("String_81");
             return QVCopyOutcome::Failed;
         }
+        QVFileCopy copy(in.fd, out.fd, buffer);
         for (;;) {
-            const qint64 read = in.read(buffer.data(), kCopyChunkSize);
-            if (read < 0) {
+            const ssize_t moved = copy.nextSlice();
+            if (moved < 0) {
                 failure = QVTool::localized("String_81");
                 return QVCopyOutcome::Failed;
             }
-            if (read > 0) {
-                done += quint64(read);
+            if (moved > 0) {
+                done += quint64(moved);
                 if (progressBlock)
                     progressBlock(total, done);
-                if (out.write(buffer.data(), read) != read) {
-                    failure = QVTool::localized("String_81");
-                    return QVCopyOutcome::Failed;
-                }
             }
             if (m_isCancelBackupAndRestore) {
-                in.close();
-                out.close();
                 removePath(target);
                 return QVCopyOutcome::Cancelled;
             }
-            if (read == 0)
+            if (moved == 0)
                 break;
         }
     }

@@ -2,6 +2,7 @@
 // the drive and for the user's home (HOME moves Documents and the data folder).
 #include "QVDiskFileManager.h"
 #include "QVDiskResultObjct.h"
+#include "QVFileCopy.h"
 #include "QVFileWrapper.h"
 #include "QVProtectFileWrapper.h"
 #include "QVTool.h"
@@ -414,6 +415,49 @@ TEST_F(BackupTest, CopyRoutineRefusesAMissingSourceAndAnExistingTarget)
     EXPECT_FALSE(r.success);
     EXPECT_EQ(r.failure, text("String_66"));
     EXPECT_TRUE(QDir(target).isEmpty());
+}
+
+TEST_F(BackupTest, CopyFallsBackToTheBufferWhereTheKernelCopyIsRefused)
+{
+    // A file of three slices, an empty one and a small one in a sub-folder.
+    const QString source = home.path(QStringLiteral("source"));
+    ASSERT_TRUE(QDir().mkpath(source + QStringLiteral("/sub")));
+    for (const auto &[name, bytes] : {std::pair{"big.bin", randomBytes(7 * 1024 * 1024 + 5)},
+                                      std::pair{"empty", QByteArray()}, std::pair{"sub/small", QByteArray("small")}}) {
+        QFile file(source + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    const QMap<QString, QByteArray> expected = snapshot(source);
+
+    // The kernel moves the first slice of each file, then the file system
+    // refuses (or fails): the rest must follow from the same offsets.
+    struct Row {
+        int error;
+        bool copies;
+    } rows[] = {{EXDEV, true}, {EINVAL, true}, {ENOSYS, true}, {EOPNOTSUPP, true}, {EIO, false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::strerror(row.error));
+        QMap<int, int> calls;  // per source descriptor
+        QVFileCopy::setKernelCopyForTesting([&](int in, int out, size_t length) -> ssize_t {
+            if (calls[in]++ == 0)
+                return ::copy_file_range(in, nullptr, out, nullptr, length, 0);
+            errno = row.error;
+            return -1;
+        });
+        const QString target = home.path(QStringLiteral("copy-%1").arg(row.error));
+        quint64 total = 0, done = 0;
+        Result r;
+        manager.copyComputerFolderFile(source, target, [&](quint64 t, quint64 d) { total = t, done = d; }, r.block());
+        QVFileCopy::setKernelCopyForTesting({});
+        EXPECT_EQ(r.success, row.copies);
+        if (row.copies) {
+            EXPECT_EQ(snapshot(target), expected);
+            EXPECT_EQ(done, total);
+        } else {
+            EXPECT_EQ(r.failure, text("String_81"));
+        }
+    }
 }
 
 TEST_F(BackupTest, FinishedRestoreMakesTheBackupTheDrivesVault)
