@@ -13,6 +13,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +104,14 @@ int text(const char *path, unsigned long long bytes)
     return fclose(f) == 0 ? 0 : 1;
 }
 
+// The process's peak resident memory, mapped file pages included.
+double peak_mib()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
 int encode(const char *drive, const char *in)
 {
     double t0 = now();
@@ -130,8 +139,8 @@ int encode(const char *drive, const char *in)
     fs_umount();
     close(fd);
     double t = now() - t0;
-    printf("encode %.3f s %.1f MB/s (%s engine)\n", t, double(size) / 1e6 / t,
-           zlib_stream_get_engine() == ZLIB_ENGINE_ISAL ? "isal" : "zlib");
+    printf("encode %.3f s %.1f MB/s (%s engine), peak memory %.1f MiB\n", t, double(size) / 1e6 / t,
+           zlib_stream_get_engine() == ZLIB_ENGINE_ISAL ? "isal" : "zlib", peak_mib());
     return 0;
 }
 
@@ -162,7 +171,7 @@ int decode(const char *drive, const char *out)
     if (close(fd) != 0)
         die("close output");
     double t = now() - t0;
-    printf("decode %.3f s %.1f MB/s\n", t, double(total) / 1e6 / t);
+    printf("decode %.3f s %.1f MB/s, peak memory %.1f MiB\n", t, double(total) / 1e6 / t, peak_mib());
     return 0;
 }
 

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <string>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,34 +164,23 @@ int object_file_create_unique(strbuf *out, unsigned char *id, bool *new_folder)
     }
 }
 
-void *object_file_map(const unsigned char *id, size_t *len)
+int object_file_open_read(const unsigned char *id, size_t *len)
 {
     strbuf path;
     object_file_path(&path, id);
     int fd = open(path.buf, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return nullptr;
+        return -1;
     struct stat st;
-    void *map = nullptr;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map == MAP_FAILED) {
-            map = nullptr;
-        } else {
-            *len = static_cast<size_t>(st.st_size);
-            madvise(map, *len, MADV_SEQUENTIAL);  // read once, front to back
-        }
-    } else if (fstat(fd, &st) == 0) {
-        errno = ENOENT;
+        *len = static_cast<size_t>(st.st_size);
+        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // read once, front to back
+        return fd;
     }
     int saved = errno;
+    if (fstat(fd, &st) == 0)
+        saved = ENOENT;
     close(fd);
     errno = saved;
-    return map;
-}
-
-void object_file_unmap(void *map, size_t len)
-{
-    if (map)
-        munmap(map, len);
+    return -1;
 }

@@ -1,4 +1,4 @@
-// Object files: ids, paths, creation and read-only mapping.
+// Object files: ids, paths, creation and opening for reading.
 #pragma once
 
 #include "fs.h"      // FS_PART_SIZE
@@ -37,10 +37,9 @@ int object_file_create(const char *path);
 // it did). out gets the path. Descriptor, or -1 with errno.
 int object_file_create_unique(strbuf *out, unsigned char *id, bool *new_folder);
 
-// Maps the object file of id read-only whole. NULL for a missing, empty or
-// unmappable file. Release with object_file_unmap.
-void *object_file_map(const unsigned char *id, size_t *len);
-void object_file_unmap(void *map, size_t len);
+// Opens the object file of id for reading, *len its size. -1 with errno for
+// a missing, empty or irregular file (ENOENT for the last two).
+int object_file_open_read(const unsigned char *id, size_t *len);
 
 // Lower-case hex of len bytes into out (2 * len chars, no NUL).
 void hex_encode(char *out, const unsigned char *bytes, size_t len);

@@ -4,14 +4,18 @@
 #include "object.h"
 #include "zlib_stream.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include <unistd.h>
+
 namespace {
 
-// Bytes decrypted at a time just ahead of the inflater: large enough that
-// the engines run in long stretches, small enough to keep memory bounded.
+// Bytes read and decrypted at a time just ahead of the inflater: large
+// enough that the engines run in long stretches, small enough that a reader
+// holds the same memory whatever the size of its part.
 constexpr size_t DECRYPT_STEP = 65536;
 constexpr size_t FILTER_BUFFER = 16384;
 
@@ -19,8 +23,8 @@ enum reader_state { READING = 1, DONE = 2, FAILED = 3 };
 
 struct plain_reader {
     object_reader base;
-    const unsigned char *map = nullptr;
-    size_t map_len = 0;
+    int fd = -1;
+    size_t file_len = 0;
     size_t decrypted = 0;          // offset in the file decrypted so far
     unsigned char *buf = nullptr;  // DECRYPT_STEP decrypted bytes
     fs_cipher cipher;
@@ -55,13 +59,31 @@ void plain_finish(plain_reader *r, int state)
     r->state = state;
 }
 
-// Decrypts the next step of the file into buf and makes it the inflate input.
-// Only whole blocks are decrypted: a ragged tail reads as the file's end.
+// Reads all of len bytes at offset; false on an error or an early end.
+bool read_exactly(int fd, unsigned char *buf, size_t len, size_t offset)
+{
+    while (len) {
+        ssize_t got = pread(fd, buf, len, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        buf += got;
+        offset += static_cast<size_t>(got);
+        len -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// Reads and decrypts the next step of the file into buf and makes it the
+// inflate input. Only whole blocks are decrypted: a ragged tail reads as the
+// file's end, and so does a failed read (the inflater then reports the cut).
 void plain_refill(plain_reader *r)
 {
-    size_t left = r->map_len - r->decrypted;
+    size_t left = r->file_len - r->decrypted;
     size_t step = (left < DECRYPT_STEP ? left : DECRYPT_STEP) & ~size_t(15);
-    if (step && fs_cipher_run(&r->cipher, r->buf, r->map + r->decrypted, step) == 0)
+    if (step && read_exactly(r->fd, r->buf, step, r->decrypted)
+        && fs_cipher_run(&r->cipher, r->buf, r->buf, step) == 0)
         r->decrypted += step;
     else
         step = 0;
@@ -73,7 +95,8 @@ void plain_close(object_reader *base)
 {
     auto *r = reinterpret_cast<plain_reader *>(base);
     plain_finish(r, r->state);
-    object_file_unmap(const_cast<unsigned char *>(r->map), r->map_len);
+    if (r->fd >= 0)
+        close(r->fd);
     free(r->buf);
     delete r;
 }
@@ -151,17 +174,17 @@ bool parse_header(const char *hdr, size_t nul, int *type, uint64_t *size)
 object_reader *plain_open(const unsigned char *id, int *type, uint64_t *size)
 {
     size_t len = 0;
-    void *map = object_file_map(id, &len);
-    if (!map)
+    int fd = object_file_open_read(id, &len);
+    if (fd < 0)
         return nullptr;
     auto *r = new (std::nothrow) plain_reader;
     if (!r) {
-        object_file_unmap(map, len);
+        close(fd);
         return nullptr;
     }
     r->base.ops = &plain_ops;
-    r->map = static_cast<const unsigned char *>(map);
-    r->map_len = len;
+    r->fd = fd;
+    r->file_len = len;
     r->buf = static_cast<unsigned char *>(malloc(DECRYPT_STEP));
     strbuf path;
     object_file_path(&path, id);

@@ -20,7 +20,7 @@ struct object_reader {
 
 // Opens the object of id; with a filter the reader is wrapped in a filtered
 // reader. *type gets 1 (blob) or 2 (dirc), *size (optional) the header size.
-// NULL when the file cannot be mapped or its header is unreadable or unknown.
+// NULL when the file cannot be opened or its header is unreadable or unknown.
 object_reader *object_reader_open(const unsigned char *id, int *type, uint64_t *size,
                                   byte_filter *filter);
 // Bytes read (fewer only at the end), 0 once ended, -1 on a damaged or cut stream.

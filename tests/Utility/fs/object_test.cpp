@@ -185,7 +185,7 @@ TEST_F(ObjectTest, RefusesBadHeaders)
     object_file_path(&path, other);
     close(object_file_create(path.buf));
     size_t len = 0;
-    EXPECT_EQ(object_file_map(other, &len), nullptr);
+    EXPECT_EQ(object_file_open_read(other, &len), -1);
     EXPECT_EQ(object_reader_open(other, &type, nullptr, nullptr), nullptr);
 }
 
