@@ -363,7 +363,11 @@ void QVProtectTabViewController::enterFolderReaction(qint64 pageIndex)
             m_mainVC->enableWithIndex(QVMainViewControllerInterface::DockPaste, true);
         m_mainVC->registSearchFirstRespond();
     }
+    // The reporting page keeps its own copy of the flag: it must show the
+    // folder it just entered, not the results.
     m_isDisplaySrarchResult = false;
+    if (QVProtectPage *page = protectPage(pageIndex))
+        page->setIsDisplaySrarchResult(false);
     sortProtectFileWithType(m_sortType, pageIndex);
 }
 

@@ -113,6 +113,9 @@ void QVTableHeaderView::paintEvent(QPaintEvent *event)
 void QVTableHeaderView::mousePressEvent(QMouseEvent *event)
 {
     QHeaderView::mousePressEvent(event);
+    // A sort is a plain click; the other buttons (a context click) sort nothing.
+    if (event->button() != Qt::LeftButton)
+        return;
     const QPoint point = event->position().toPoint();
     int clicked = 0;
     for (int i = 0; i < count(); ++i)

@@ -3,6 +3,7 @@
 #include "QVBaseViewController.h"
 #include "QVClock.h"
 #include "QVMainViewControllerInterface.h"
+#include "QVProtectPage.h"
 #include "QVProtectTabViewController.h"
 #include "QVReminderView.h"
 #include "QVTool.h"
@@ -275,6 +276,28 @@ TEST_F(ProtectTabTest, EnteringAFolderSwitchesCopyCutAndRenameOffAndEndsSearchMo
     QGuiApplication::clipboard()->setMimeData(mime);
     open(childNamed(vaultRoot(), "A"));
     EXPECT_TRUE(main.on(QVMainViewControllerInterface::DockPaste));
+}
+
+TEST_F(ProtectTabTest, AFolderOpenedFromTheResultsIsWhatThePageShowsNext)
+{
+    open(vaultRoot());
+    const QVProtectFileWrapperPtr a = childNamed(vaultRoot(), "A");
+    auto search = QVProtectFileWrapper::create();
+    search->setIsDirectory(true);
+    search->setAllSubFileArray({a, childNamed(vaultRoot(), "top.txt")});
+    tab->searchResultWrapperContainer()->append(search);
+    tab->setIsDisplaySrarchResult(true);
+    tab->reloadData();
+    finishSort();
+    auto *page = static_cast<QVProtectPage *>(tab->page(tab->currentPageIndex()));
+    ASSERT_EQ(page->model()->displayedWrapper(), search);
+
+    // A double click on the folder among the results.
+    page->openItem(page->model()->nodeAt(0));
+    finishSort();
+    EXPECT_FALSE(page->isDisplaySrarchResult());
+    EXPECT_EQ(page->model()->displayedWrapper(), a);
+    EXPECT_EQ(page->model()->rowCount(), 4);
 }
 
 TEST_F(ProtectTabTest, TheSelectionRuleMapsRowsOntoTheDisplayedNode)

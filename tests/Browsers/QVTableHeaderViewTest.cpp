@@ -95,6 +95,13 @@ TEST(QVTableHeaderView, ClickSequenceReportsSortTypesAndImages)
     }
     EXPECT_EQ(f.recorder.reports.size(), 5);
 
+    // A right or middle click on a title is no sort click.
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton})
+        QTest::mouseClick(f.header->viewport(), button, {}, QPoint(150, 5));
+    EXPECT_EQ(f.recorder.reports.size(), 5);
+    EXPECT_EQ(QVTableHeaderView::sortState(), 0);
+    EXPECT_EQ(f.header->myClickedIndex(), 0);
+
     // Sort off: titles only, no report, no change of state, but the click is recorded.
     f.header->setIsSupportSort(false);
     f.click(250);
