@@ -51,8 +51,19 @@ void QVChangePWViewController::viewDidLoad()
 void QVChangePWViewController::showEvent(QShowEvent *event)
 {
     QVPasswordFormViewController::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        window()->installEventFilter(this);
         upDataFrame();
+    }
+}
+
+bool QVChangePWViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_isChanging && watched == window() && event->type() == QEvent::Close) {
+        event->ignore();
+        return true;
+    }
+    return QVPasswordFormViewController::eventFilter(watched, event);
 }
 
 void QVChangePWViewController::upDataFrame()
@@ -80,6 +91,9 @@ bool QVChangePWViewController::confirmCondition() const
 
 void QVChangePWViewController::confirm()
 {
+    if (m_isChanging)
+        return;
+    m_isChanging = true;
     showActivityIndicatorOnView(this);
     const QString current = m_ui->currentPWTextField->text();
     const QString fresh = m_ui->thisPWTextField->text();
@@ -93,6 +107,7 @@ void QVChangePWViewController::confirm()
                 dispatchMain([self, ok, message] {
                     if (!self)
                         return;
+                    self->m_isChanging = false;
                     self->stopActivityIndicator();
                     if (!ok) {
                         presentReminder(self, message, QVReminderView::Failure);

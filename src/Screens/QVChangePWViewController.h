@@ -51,6 +51,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     // The frame's own close button counts as the close control.
     void hideEvent(QHideEvent *event) override;
+    // Keeps the window while a change runs: its outcome must reach the user
+    // and the main view, or a changed password would go unannounced.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QVRegistPWTipView *makeTipView() override;
     bool confirmCondition() const override;
@@ -66,4 +69,6 @@ private:
     Block m_cancelBlock;
     // Set once the window is on its way out, so each block runs at most once.
     bool m_finished = false;
+    // From confirm until the manager's answer.
+    bool m_isChanging = false;
 };

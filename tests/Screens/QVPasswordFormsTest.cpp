@@ -248,3 +248,31 @@ TEST_F(ChangeForm, ASuccessfulChangeConfirmsThenClosesAndRunsTheSuccessBlock)
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(manager().acquirePasswordTip(), QStringLiteral("hint"));
 }
+
+TEST_F(ChangeForm, TheWindowStaysUntilARunningChangeAnswers)
+{
+    QTemporaryDir drive;
+    makeVault(drive.path(), QStringLiteral("old123"), QString());
+    ASSERT_TRUE(attach(drive.path()));
+    bool signedIn = false;
+    manager().loginWithPassword(QStringLiteral("old123"), [&](const QVDiskResultObjct &r) { signedIn = r.isSuccess(); });
+    ASSERT_TRUE(signedIn);
+
+    int successes = 0, cancels = 0;
+    form->setSuccessBlock([&successes] { ++successes; });
+    form->setCancelBlock([&cancels] { ++cancels; });
+    type(form->currentPWTextField(), QStringLiteral("old123"));
+    type(form->thisPWTextField(), QStringLiteral("new456"));
+    type(form->thisPWAgainTextField(), QStringLiteral("new456"));
+    form->sureAction();
+    // The frame's close button during the wait: the password changes anyway,
+    // so the window waits to say so.
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(advanceUntil(1.0, [&] { return !reminders(form).isEmpty(); }));
+    EXPECT_EQ(reminders(form).first()->privateType(), QVReminderView::Success);
+    EXPECT_EQ(cancels, 0);
+    reminders(form).first()->sureAction();
+    EXPECT_EQ(successes, 1);
+    EXPECT_FALSE(window->isVisible());
+}
