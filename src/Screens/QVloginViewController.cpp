@@ -181,7 +181,7 @@ bool QVloginViewController::eventFilter(QObject *watched, QEvent *event)
 
 void QVloginViewController::sureAction()
 {
-    if (m_isAttempting || m_isLogin)
+    if (m_isAttempting || m_isLogin || m_isCheckingDisk)
         return;
     m_isAttempting = true;
     setIndicatorColor(Qt::white);
@@ -247,33 +247,39 @@ void QVloginViewController::forgetAction()
 
 void QVloginViewController::checkDisk()
 {
+    m_isCheckingDisk = true;
     QPointer<QVloginViewController> self(this);
     dispatchAfter(1.0, QVQueue::Global, [self] {
-        auto notice = [self](const QString &text, qint64 type) {
-            dispatchMain([self, text, type] {
-                if (self)
-                    presentReminder(self, text, type);
+        // Every outcome ends the check on the main queue, then shows what it found.
+        auto finish = [self](std::function<void(QVloginViewController *)> then) {
+            dispatchMain([self, then = std::move(then)] {
+                if (!self)
+                    return;
+                self->m_isCheckingDisk = false;
+                if (then)
+                    then(self);
             });
+        };
+        auto notice = [finish](const QString &text, qint64 type) {
+            finish([text, type](QVloginViewController *page) { presentReminder(page, text, type); });
         };
         const QString drive =
             QVHelloViewController::findRunDrive(QVDiskTool::shareDiskTool().loadedDisk(), QVDiskTool::getAppRunPath(), false);
         if (drive.isEmpty())
             return notice(localized("String_4"), QVReminderView::Notice);
-        QVDiskFileManager::shareDiskFileManager().startManagerWithDiskPath(drive, [self, notice](const QVDiskResultObjct &result) {
+        QVDiskFileManager::shareDiskFileManager().startManagerWithDiskPath(drive, [finish, notice](const QVDiskResultObjct &result) {
             if (!result.isSuccess())
                 return notice(result.errorDic().value(DiskErrorTipsKey).toString(), QVReminderView::Failure);
             if (result.successDic().value(DiskSuccessCodeKey).toInt() != 0)
-                return;
-            dispatchMain([self] {
-                if (!self)
-                    return;
+                return finish({});
+            finish([](QVloginViewController *page) {
                 auto *regist = QVSceneRegistry::instantiate<QVWindowController>(QStringLiteral("QVRegistWindowController"));
                 // Held like the start-up route's, so it lives while its window is open.
                 if (AppDelegate *delegate = AppDelegate::sharedDelegate())
                     delegate->setRegistVindow(regist);
                 if (regist)
                     regist->makeKeyAndOrderFront();
-                self->window()->close();
+                page->window()->close();
             });
         });
     });

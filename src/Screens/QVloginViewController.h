@@ -55,6 +55,7 @@ public:
     bool isLogin() const { return m_isLogin; }
     void setIsLogin(bool isLogin) { m_isLogin = isLogin; }
     bool isAttempting() const { return m_isAttempting; }
+    bool isCheckingDisk() const { return m_isCheckingDisk; }
 
     QWidget *topBarView() const;
     QWidget *lineView() const;
@@ -77,6 +78,9 @@ private:
     std::unique_ptr<Ui::QVMainWindowController> m_ui;
     bool m_isLogin = false;
     bool m_isAttempting = false;
+    // From a lock until the drive check has answered: the vault is detached
+    // until then, so a sign-in would only fail.
+    bool m_isCheckingDisk = false;
     // How far the list's panel pushes the controls down while it is open.
     int m_listOffset = 0;
 };

@@ -140,11 +140,18 @@ TEST_F(SignIn, SuccessPresentsTheMainViewAndLockBringsTheControlsBack)
     EXPECT_FALSE(page->isLogin());
     EXPECT_TRUE(page->sureBtn()->isVisible() && page->inputView()->isVisible());
     // The drive check follows a second later; the vault is there, so the page just waits.
+    // Until it has answered the vault is detached, so no attempt starts.
     EXPECT_FALSE(manager().mountSucess());
-    ASSERT_TRUE(advanceUntil(1.0, [&] { return manager().mountSucess(); }));
+    page->sureAction();
+    EXPECT_FALSE(page->isAttempting());
+    ASSERT_TRUE(advanceUntil(1.0, [&] { return manager().mountSucess() && !page->isCheckingDisk(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(reminders(page).isEmpty());
     EXPECT_TRUE(window->isVisible());
+    QTest::keyClicks(field(), QStringLiteral("right123"));
+    page->sureAction();
+    EXPECT_TRUE(page->isAttempting());
+    ASSERT_TRUE(advanceUntil(0.75, [&] { return mainView() != nullptr; }));
 }
 
 TEST_F(SignIn, FortyPastedCharactersLeaveThirtyTwo)
