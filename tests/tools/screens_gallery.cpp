@@ -4,6 +4,7 @@
 //   screens_gallery [output folder]   (default: ./screens_gallery)
 #include "QVAboutUsView.h"
 #include "QVAboutUsWindowController.h"
+#include "QVBaseViewController.h"
 #include "QVCheckVersionView.h"
 #include "QVCheckVersionWindowController.h"
 #include "QVChoseLanguageView.h"
@@ -96,6 +97,8 @@ void panels()
     version.makeKeyAndOrderFront();
     save(&version, QStringLiteral("version_waiting"));
     clock.advance(QVCheckVersionView::kWaitSeconds);
+    // The cover's removal delay runs on the same clock.
+    clock.advance(QVBaseViewController::removalDelayMs() / 1000.0);
     pause(400);
     save(&version, QStringLiteral("version_message"));
 }
