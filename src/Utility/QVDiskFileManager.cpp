@@ -214,7 +214,9 @@ void QVDiskFileManager::logOutComplate(const QVDiskComplateBlock &complate)
     cancelEncodeFile();
     cancelBackup();
     cancelOperateDiskFiles();
+    m_exportDecodePipeline.cancel();
     m_decodePipeline.waitUntilIdle();
+    m_exportDecodePipeline.waitUntilIdle();
     m_encodePipeline.waitUntilIdle();
     m_operateDiskPipeline.waitUntilIdle();
     m_backupCall.waitUntilIdle();

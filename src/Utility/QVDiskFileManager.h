@@ -188,6 +188,14 @@ public:
     void startDecoderSelectedProtectFile(const QList<std::shared_ptr<QVProtectFileWrapper>> &files,
                                          const std::shared_ptr<QVFileWrapper> &computerFolder,
                                          const QVTransferComplateBlock &complateBlock);
+    // The clipboard export's decode: the same checks, steps and results as
+    // startDecoderSelectedProtectFile, on a pipeline of its own that reports
+    // no progress, so it neither waits for nor drops the transfer runner's
+    // decode (a paused one keeps waiting for its answer). A stop ends the
+    // export's run at once: nobody answers it.
+    void exportDecodeSelectedProtectFile(const QList<std::shared_ptr<QVProtectFileWrapper>> &files,
+                                         const std::shared_ptr<QVFileWrapper> &computerFolder,
+                                         const QVTransferComplateBlock &complateBlock);
     void startEncoderSelectedFilePath(const QList<std::shared_ptr<QVFileWrapper>> &files,
                                       const std::shared_ptr<QVProtectFileWrapper> &protectFolderWrapper,
                                       const QVTransferComplateBlock &complate);
@@ -348,6 +356,10 @@ private:
     QVOperateDiskProgressBlock m_operateDiskProgressBlock;
 
     QVTransferPipeline m_decodePipeline{[this] { setDecodeProgressBlock({}); }};
+    QVTransferPipeline m_exportDecodePipeline;
+    void startDecode(QVTransferPipeline &pipeline, const QList<std::shared_ptr<QVProtectFileWrapper>> &files,
+                     const std::shared_ptr<QVFileWrapper> &computerFolder,
+                     const QVTransferComplateBlock &complateBlock, bool reportsProgress);
     QVTransferPipeline m_encodePipeline{[this] { setEncodeProgressBlock({}); }};
     QVTransferPipeline m_operateDiskPipeline;
 

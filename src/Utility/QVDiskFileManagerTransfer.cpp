@@ -266,8 +266,11 @@ protected:
 class QVDiskFileManager::QVDecodeRun : public QVDiskFileManager::QVTransferSteps
 {
 public:
-    QVDecodeRun(QVDiskFileManager &manager, ProtectList items, ComputerPtr destination)
-        : QVTransferSteps(manager), m_items(std::move(items)), m_destination(std::move(destination))
+    // reportsProgress false: the run tells the decode progress callback
+    // nothing (the clipboard export's runs, beside the transfer runner's).
+    QVDecodeRun(QVDiskFileManager &manager, ProtectList items, ComputerPtr destination, bool reportsProgress)
+        : QVTransferSteps(manager), m_items(std::move(items)), m_destination(std::move(destination)),
+          m_reportsProgress(reportsProgress)
     {
         // Read the destination's children now, before the run adds to the
         // folder: a first read later would list the new items twice.
@@ -280,7 +283,7 @@ public:
 
     void reportStart(QVTransferPipeline &pipeline, qint64 index) override
     {
-        m_manager.reportDecodeProgress(pipeline.totalBytes(), pipeline.doneBytes(), fileName(index));
+        progress(pipeline.totalBytes(), pipeline.doneBytes(), fileName(index));
     }
 
     // Any item, file or folder, at the path on the computer.
@@ -308,7 +311,7 @@ public:
             return Outcome::Failed;  // the empty file stays
         const QString itemName = item->fileName();
         const Outcome outcome = copyOut(pipeline, handle, out, created, size, [&] {
-            m_manager.reportDecodeProgress(pipeline.totalBytes(), pipeline.doneBytes(), itemName);
+            progress(pipeline.totalBytes(), pipeline.doneBytes(), itemName);
         });
         if (outcome != Outcome::Done)
             return outcome;
@@ -429,7 +432,7 @@ private:
             }
             const QString sourceName = job.sourceWrapper->fileName();
             const Outcome outcome = copyOut(pipeline, handle, out, created, size, [&] {
-                m_manager.reportDecodeProgress(pipeline.totalBytes(), pipeline.doneBytes(), sourceName);
+                progress(pipeline.totalBytes(), pipeline.doneBytes(), sourceName);
             });
             if (outcome != Outcome::Done)
                 return outcome;
@@ -441,8 +444,15 @@ private:
         return Outcome::Done;
     }
 
+    void progress(quint64 total, quint64 done, const QString &name)
+    {
+        if (m_reportsProgress)
+            m_manager.reportDecodeProgress(total, done, name);
+    }
+
     ProtectList m_items;
     ComputerPtr m_destination;
+    bool m_reportsProgress;
     std::vector<FolderJob> m_folderJobs;
     std::vector<FileJob> m_fileJobs;
 };
@@ -806,6 +816,21 @@ QList<std::shared_ptr<T>> withoutNulls(const QList<std::shared_ptr<T>> &list)
 void QVDiskFileManager::startDecoderSelectedProtectFile(const ProtectList &files, const ComputerPtr &computerFolder,
                                                         const QVTransferComplateBlock &complateBlock)
 {
+    startDecode(m_decodePipeline, files, computerFolder, complateBlock, true);
+}
+
+void QVDiskFileManager::exportDecodeSelectedProtectFile(const ProtectList &files, const ComputerPtr &computerFolder,
+                                                        const QVTransferComplateBlock &complateBlock)
+{
+    startDecode(m_exportDecodePipeline, files, computerFolder, complateBlock, false);
+    // Nobody answers a stop of the export: its run ends here.
+    m_exportDecodePipeline.cancel();
+}
+
+void QVDiskFileManager::startDecode(QVTransferPipeline &pipeline, const ProtectList &files,
+                                    const ComputerPtr &computerFolder, const QVTransferComplateBlock &complateBlock,
+                                    bool reportsProgress)
+{
     if (!mountSucess())
         return refuse(complateBlock, QVErrorEare::Decode, "1");
     if (!isLogin())
@@ -816,8 +841,8 @@ void QVDiskFileManager::startDecoderSelectedProtectFile(const ProtectList &files
     if (!computerFolder)
         return refuse(complateBlock, QVErrorEare::Decode, "4");
     const quint64 total = allSelectedProtectFileSize(items);
-    m_decodePipeline.start(std::make_shared<QVDecodeRun>(*this, items, computerFolder), total,
-                           resultBlock(QVErrorEare::Decode, complateBlock));
+    pipeline.start(std::make_shared<QVDecodeRun>(*this, items, computerFolder, reportsProgress), total,
+                   resultBlock(QVErrorEare::Decode, complateBlock));
 }
 
 void QVDiskFileManager::startEncoderSelectedFilePath(const ComputerList &files, const ProtectPtr &protectFolderWrapper,

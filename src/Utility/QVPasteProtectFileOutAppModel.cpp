@@ -66,7 +66,7 @@ QUrl QVPasteProtectFileOutAppModel::pasteboardPropertyListForType(const QString 
     QVDiskFileManager &manager = QVDiskFileManager::shareDiskFileManager();
     // A run dropped by a cancel elsewhere reports nothing: that is a failure too.
     bool succeeded = false;
-    manager.startDecoderSelectedProtectFile({item}, destination,
+    manager.exportDecodeSelectedProtectFile({item}, destination,
                                             [&](const QVDiskResultObjct &result) { succeeded = result.isSuccess(); });
     if (succeeded) {
         if (m_isCut)

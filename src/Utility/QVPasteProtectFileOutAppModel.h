@@ -8,7 +8,8 @@
 // last item the completion callback receives the items that failed.
 //
 // Threads: the clipboard asks on the main thread, and the decode runs there
-// synchronously, waiting while the transfer runner is inside a decode call.
+// synchronously, on a decode path of its own (it never waits for or drops
+// the transfer runner's decode).
 #include <QList>
 #include <QMimeData>
 #include <QString>

@@ -217,6 +217,29 @@ TEST_F(PasteExportTest, CutRemovesEachDecodedFileAndKeepsTheFailedOne)
     EXPECT_EQ(contents(cached("a.txt")), "alpha");
 }
 
+// The export decodes on a path of its own: a decode of the transfer runner
+// that waits for its conflict answer is still there after an export.
+TEST_F(PasteExportTest, ExportLeavesTheRunnersPausedDecodeWaiting)
+{
+    QTemporaryDir out;
+    QFile existing(out.filePath(QStringLiteral("a.txt")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    QStringList runner;
+    manager.startDecoderSelectedProtectFile({node(QStringLiteral("/x/a.txt"))},
+                                            QVFileWrapper::initWithURL(QUrl::fromLocalFile(out.path())),
+                                            [&](const QVDiskResultObjct &r) {
+                                                runner << (r.isSuccess() ? QStringLiteral("ok") : r.errorDic().value(DiskErrorCodeKey).toString());
+                                            });
+    EXPECT_EQ(runner, QStringList{QStringLiteral("6")});
+
+    prepare({QStringLiteral("/x/b.txt")}, false);
+    EXPECT_EQ(model.data(QStringLiteral("text/uri-list")), uriList({"b.txt"}));
+    manager.continueDecodeFileWithIsExistType(4);
+    EXPECT_EQ(runner, QStringList({QStringLiteral("6"), QStringLiteral("ok")}));
+    EXPECT_EQ(contents(out.filePath(QStringLiteral("a(0).txt"))), "alpha");
+}
+
 TEST_F(PasteExportTest, SecondItemOfTheSameNameFails)
 {
     prepare({QStringLiteral("/x/a.txt"), QStringLiteral("/y/a.txt")}, false);
@@ -251,9 +274,10 @@ TEST_F(PasteExportTest, AfterSignOutEveryItemFails)
     EXPECT_TRUE(QDir(cached("")).isEmpty());
 }
 
-TEST_F(PasteExportTest, RequestWaitsForTheRunnersDecode)
+TEST_F(PasteExportTest, RequestRunsBesideTheRunnersDecode)
 {
-    // The runner decodes on a worker and is held inside its decode call.
+    // The runner decodes on a worker and is held inside its decode call;
+    // the export's request neither waits for it nor disturbs it.
     std::atomic<bool> inside{false};
     std::atomic<bool> release{false};
     manager.setDecodeProgressBlock([&](quint64, quint64, const QString &) {
