@@ -107,20 +107,24 @@ const QList<QUrl> &QVPasteProtectFileOutAppModel::servedUrls()
 
 QStringList QVPasteProtectFileOutAppModel::formats() const
 {
-    return writableTypesForPasteboard();
+    QStringList all = writableTypesForPasteboard();
+    for (const QString &format : QMimeData::formats())
+        if (!all.contains(format))
+            all.append(format);
+    return all;
 }
 
 bool QVPasteProtectFileOutAppModel::hasFormat(const QString &mimeType) const
 {
-    return writableTypesForPasteboard().contains(mimeType);
+    return writableTypesForPasteboard().contains(mimeType) || QMimeData::hasFormat(mimeType);
 }
 
-QVariant QVPasteProtectFileOutAppModel::retrieveData(const QString &mimeType, QMetaType) const
+QVariant QVPasteProtectFileOutAppModel::retrieveData(const QString &mimeType, QMetaType type) const
 {
     if (mimeType == CustomWriteType)
         return QByteArray("1");  // a mark only: asking for it decodes nothing
     if (mimeType != FileUrlType && mimeType != CopiedFilesType)
-        return {};
+        return QMimeData::retrieveData(mimeType, type);
     // Qt asks through a const call; the decode state is this object's own.
     const QList<QUrl> &urls = const_cast<QVPasteProtectFileOutAppModel *>(this)->servedUrls();
     QByteArray bytes;

@@ -7,6 +7,9 @@
 // removes each item from the vault once its decode succeeded. After the
 // last item the completion callback receives the items that failed.
 //
+// Other data set with setData (the vault clipboard's own format) travels on
+// the same clipboard entry.
+//
 // Threads: the clipboard asks on the main thread, and the decode runs there
 // synchronously, on a decode path of its own (it never waits for or drops
 // the transfer runner's decode).

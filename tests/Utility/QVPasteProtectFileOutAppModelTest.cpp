@@ -217,6 +217,19 @@ TEST_F(PasteExportTest, CutRemovesEachDecodedFileAndKeepsTheFailedOne)
     EXPECT_EQ(contents(cached("a.txt")), "alpha");
 }
 
+// The vault's own clipboard format travels on the same entry as the export.
+TEST_F(PasteExportTest, DataSetOnTheExportTravelsWithIt)
+{
+    prepare({QStringLiteral("/x/a.txt")}, false);
+    model.setData(QStringLiteral("protectArea.to.protectArea"), "entries");
+    EXPECT_TRUE(model.hasFormat(QStringLiteral("protectArea.to.protectArea")));
+    EXPECT_TRUE(model.formats().contains(QStringLiteral("protectArea.to.protectArea")));
+    EXPECT_TRUE(model.formats().contains(QStringLiteral("text/uri-list")));
+    EXPECT_EQ(model.data(QStringLiteral("protectArea.to.protectArea")), "entries");
+    EXPECT_EQ(completion.copyCalls, 0);  // reading it decodes nothing
+    EXPECT_EQ(model.data(QStringLiteral("text/uri-list")), uriList({"a.txt"}));
+}
+
 // The export decodes on a path of its own: a decode of the transfer runner
 // that waits for its conflict answer is still there after an export.
 TEST_F(PasteExportTest, ExportLeavesTheRunnersPausedDecodeWaiting)
