@@ -2,17 +2,35 @@
 
 #include "QVDiskFileManager.h"
 #include "QVDiskResultObjct.h"
+#include "QVExportFolderWatcher.h"
 #include "QVFileWrapper.h"
 #include "QVProtectFileWrapper.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+
+#include <atomic>
 
 const QString QVPasteProtectFileOutAppModel::FileUrlType = QStringLiteral("text/uri-list");
 const QString QVPasteProtectFileOutAppModel::CopiedFilesType = QStringLiteral("x-special/gnome-copied-files");
 const QString QVPasteProtectFileOutAppModel::CustomWriteType = QStringLiteral("customWrite.to.pasteboard");
 
-QVPasteProtectFileOutAppModel::QVPasteProtectFileOutAppModel() = default;
+namespace {
+
+// Counts the preparations and wipes of the export folder in this process:
+// an export whose count is no longer current lost its copies to a wipe.
+std::atomic<quint64> exportFolderPreparations{0};
+
+} // namespace
+
+QVPasteProtectFileOutAppModel::QVPasteProtectFileOutAppModel()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+                &QVPasteProtectFileOutAppModel::clipboardChanged);
+}
 
 QString QVPasteProtectFileOutAppModel::pasteCacheFolderPath()
 {
@@ -22,6 +40,7 @@ QString QVPasteProtectFileOutAppModel::pasteCacheFolderPath()
 
 void QVPasteProtectFileOutAppModel::cleanCacheFiles()
 {
+    ++exportFolderPreparations;
     const QString folder = pasteCacheFolderPath();
     if (QFileInfo(folder).isDir())
         QDir(folder).removeRecursively();
@@ -29,6 +48,8 @@ void QVPasteProtectFileOutAppModel::cleanCacheFiles()
 
 void QVPasteProtectFileOutAppModel::fullDecodeFiles(const QVProtectFileList &files)
 {
+    stopWatching();
+    m_preparation = ++exportFolderPreparations;
     m_cacheFolderPath = pasteCacheFolderPath();
     if (QFileInfo::exists(m_cacheFolderPath))
         QDir(m_cacheFolderPath).removeRecursively();
@@ -69,11 +90,11 @@ QUrl QVPasteProtectFileOutAppModel::pasteboardPropertyListForType(const QString 
     manager.exportDecodeSelectedProtectFile({item}, destination,
                                             [&](const QVDiskResultObjct &result) { succeeded = result.isSuccess(); });
     if (succeeded) {
-        if (m_isCut)
-            manager.removeProtectedFiles({item}, {});
+        // A cut item stays in the vault until its copy is delivered.
+        if (m_isCut && holdsExportFolder())
+            m_pendingCuts.append({item, item->fileName()});
         m_cacheFiles.append(QStringLiteral("%1/%2").arg(m_cacheFolderPath, item->fileName()));
     } else {
-        // A stopped run stays paused until the next decode start replaces it.
         m_cacheFiles.append(QString());
         m_failedFiles.append(item);
     }
@@ -96,14 +117,102 @@ const QList<QUrl> &QVPasteProtectFileOutAppModel::servedUrls()
 {
     if (!m_served) {
         m_served = true;
+        // Watching starts before anything is handed out, so no move is missed.
+        if (m_isCut)
+            watchExportFolder();
         for (qsizetype i = 0; i < m_myFiles.size(); ++i) {
             const QUrl url = pasteboardPropertyListForType(FileUrlType);
             if (url.isValid())
                 m_servedUrls.append(url);
         }
+        if (m_pendingCuts.isEmpty())
+            stopWatching();
     }
     return m_servedUrls;
 }
+
+// ---- delivery of a cut ----
+
+bool QVPasteProtectFileOutAppModel::holdsExportFolder() const
+{
+    return m_preparation != 0 && m_preparation == exportFolderPreparations.load();
+}
+
+void QVPasteProtectFileOutAppModel::watchExportFolder()
+{
+    if (m_watcher || !holdsExportFolder())
+        return;
+    m_watcher = new QVExportFolderWatcher(m_cacheFolderPath, this);
+    connect(m_watcher, &QVExportFolderWatcher::entryMovedOut, this, &QVPasteProtectFileOutAppModel::copyMovedOut);
+    connect(m_watcher, &QVExportFolderWatcher::entryRemoved, this, &QVPasteProtectFileOutAppModel::copyRemoved);
+    connect(m_watcher, &QVExportFolderWatcher::folderGone, this, &QVPasteProtectFileOutAppModel::stopWatching);
+}
+
+void QVPasteProtectFileOutAppModel::stopWatching()
+{
+    m_pendingCuts.clear();
+    if (m_watcher) {
+        m_watcher->disconnect(this);
+        m_watcher->deleteLater();  // it may be the one signalling now
+        m_watcher = nullptr;
+    }
+}
+
+void QVPasteProtectFileOutAppModel::cutDeliveredByOwnPaste()
+{
+    stopWatching();
+}
+
+void QVPasteProtectFileOutAppModel::copyMovedOut(const QString &name)
+{
+    if (!holdsExportFolder())
+        return stopWatching();
+    QList<qsizetype> taken;
+    for (qsizetype i = 0; i < m_pendingCuts.size(); ++i)
+        if (m_pendingCuts.at(i).name == name)
+            taken.append(i);
+    deliver(taken);
+}
+
+void QVPasteProtectFileOutAppModel::copyRemoved(const QString &name)
+{
+    for (QVPendingCut &pending : m_pendingCuts)
+        if (pending.name == name)
+            pending.removed = true;
+}
+
+void QVPasteProtectFileOutAppModel::clipboardChanged()
+{
+    if (!m_watcher)
+        return;
+    // What happened to the folder up to now counts; a wipe reports the folder gone.
+    m_watcher->readEvents();
+    if (!m_watcher || !holdsExportFolder() || !QFileInfo(m_cacheFolderPath).isDir())
+        return stopWatching();
+    QList<qsizetype> taken;
+    for (qsizetype i = 0; i < m_pendingCuts.size(); ++i) {
+        const QVPendingCut &pending = m_pendingCuts.at(i);
+        if (pending.removed && !QFileInfo::exists(QStringLiteral("%1/%2").arg(m_cacheFolderPath, pending.name)))
+            taken.append(i);
+    }
+    deliver(taken);
+}
+
+void QVPasteProtectFileOutAppModel::deliver(const QList<qsizetype> &indexes)
+{
+    if (indexes.isEmpty())
+        return;
+    QVProtectFileList items;
+    for (auto i = indexes.size(); i-- > 0;) {
+        items.prepend(m_pendingCuts.at(indexes.at(i)).item);
+        m_pendingCuts.removeAt(indexes.at(i));
+    }
+    QVDiskFileManager::shareDiskFileManager().removeProtectedFiles(items, {});
+    if (m_pendingCuts.isEmpty())
+        stopWatching();
+}
+
+// ---- QMimeData ----
 
 QStringList QVPasteProtectFileOutAppModel::formats() const
 {
@@ -133,8 +242,8 @@ QVariant QVPasteProtectFileOutAppModel::retrieveData(const QString &mimeType, QM
             bytes += url.toEncoded() + "\r\n";
         return bytes;
     }
-    // The pasted copies come from the cache, so a cut is a copy for the receiver.
-    bytes = "copy";
+    // A cut asks the receiver to move the copies out of the export folder.
+    bytes = m_isCut ? "cut" : "copy";
     for (const QUrl &url : urls)
         bytes += '\n' + url.toEncoded();
     return bytes;

@@ -9,9 +9,12 @@
 #include "QVProtectFileWrapper.h"
 #include "fs.h"
 #include "temporary_home.h"
+#include "wait_for.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -79,6 +82,7 @@ protected:
 
     void TearDown() override
     {
+        QGuiApplication::clipboard()->clear();
         manager.setDecodeProgressBlock({});
         manager.cancelDecodeFile();
         manager.logOutComplate({});
@@ -114,6 +118,17 @@ protected:
             at = next;
         }
         return at;
+    }
+
+    // Names of a folder's children in the tree, sorted.
+    QStringList childNames(const QString &path)
+    {
+        QStringList out;
+        if (const ProtectPtr folder = node(path))
+            for (const ProtectPtr &c : folder->allSubFileArray())
+                out << c->fileName();
+        out.sort();
+        return out;
     }
 
     bool inVault(const char *path)
@@ -194,27 +209,65 @@ TEST_F(PasteExportTest, CopyOfThreeFilesDecodesThemInOrderOnce)
     EXPECT_TRUE(model.failedFiles().isEmpty());
 }
 
-TEST_F(PasteExportTest, CutRemovesEachDecodedFileAndKeepsTheFailedOne)
+// Clipboard managers, and Qt itself at exit, read every format of the
+// clipboard without any paste: a read, and then wiping the export folder,
+// must leave the cut items in the vault.
+TEST_F(PasteExportTest, ReadingAndWipingACutRemoveNothing)
 {
-    prepare({QStringLiteral("/x/a.txt"), QStringLiteral("/x/short.txt"), QStringLiteral("/x/c.txt")}, true);
-    EXPECT_EQ(model.data(QStringLiteral("x-special/gnome-copied-files")),
-              "copy\n" + QUrl::fromLocalFile(cached("a.txt")).toEncoded() + '\n'
-                  + QUrl::fromLocalFile(cached("c.txt")).toEncoded());
-    EXPECT_EQ(completion.cutCalls, 1);
-    EXPECT_EQ(completion.copyCalls, 0);
-    EXPECT_EQ(completion.failed, QStringList{QStringLiteral("/x/short.txt")});
-    EXPECT_EQ(model.cacheFiles(), QStringList({cached("a.txt"), QString(), cached("c.txt")}));
+    for (const char *format : {"text/uri-list", "x-special/gnome-copied-files"}) {
+        SCOPED_TRACE(format);
+        reload();
+        completion = {};
+        prepare({QStringLiteral("/x/a.txt"), QStringLiteral("/x/short.txt"), QStringLiteral("/x/c.txt")}, true);
+        EXPECT_FALSE(model.data(QString::fromLatin1(format)).isEmpty());
+        EXPECT_EQ(completion.cutCalls, 1);
+        EXPECT_EQ(completion.failed, QStringList{QStringLiteral("/x/short.txt")});
+        EXPECT_EQ(contents(cached("a.txt")), "alpha");
+        EXPECT_TRUE(inVault("/x/a.txt") && inVault("/x/c.txt") && inVault("/x/short.txt"));
 
-    EXPECT_FALSE(inVault("/x/a.txt"));
-    EXPECT_FALSE(inVault("/x/c.txt"));
-    EXPECT_TRUE(inVault("/x/short.txt"));
+        QVPasteProtectFileOutAppModel::cleanCacheFiles();
+        QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(inVault("/x/a.txt") && inVault("/x/c.txt") && inVault("/x/short.txt"));
+        EXPECT_EQ(childNames("/x"), QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt"),
+                                                 QStringLiteral("c.txt"), QStringLiteral("short.txt")}));
+    }
+}
+
+// A cut asks the receiver to move; an item leaves the vault once its copy
+// has left the export folder: renamed away at once, removed (a move to
+// another file system) when the receiver then changes the clipboard.
+TEST_F(PasteExportTest, CutItemLeavesTheVaultOnceItsCopyIsMovedOut)
+{
+    prepare({QStringLiteral("/x/a.txt"), QStringLiteral("/x/c.txt")}, true);
+    EXPECT_EQ(model.data(QStringLiteral("x-special/gnome-copied-files")),
+              "cut\n" + QUrl::fromLocalFile(cached("a.txt")).toEncoded() + '\n'
+                  + QUrl::fromLocalFile(cached("c.txt")).toEncoded());
+    ASSERT_TRUE(QDir().mkpath(home.path(QStringLiteral("Desktop"))));
+    ASSERT_TRUE(QFile::rename(cached("a.txt"), home.path(QStringLiteral("Desktop/a.txt"))));
+    EXPECT_TRUE(waitFor([&] { return !inVault("/x/a.txt"); }));
+    EXPECT_EQ(childNames("/x"), QStringList({QStringLiteral("b.txt"), QStringLiteral("c.txt"),
+                                             QStringLiteral("short.txt")}));
+
+    ASSERT_TRUE(QFile::remove(cached("c.txt")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inVault("/x/c.txt"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    EXPECT_TRUE(waitFor([&] { return !inVault("/x/c.txt"); }));
     EXPECT_TRUE(inVault("/x/b.txt"));
-    QStringList left;
-    for (const ProtectPtr &c : node(QStringLiteral("/x"))->allSubFileArray())
-        left << c->fileName();
-    left.sort();
-    EXPECT_EQ(left, QStringList({QStringLiteral("b.txt"), QStringLiteral("short.txt")}));
-    EXPECT_EQ(contents(cached("a.txt")), "alpha");
+}
+
+// Our own paste moved the cut inside the vault: the export then lets a
+// later move of its copies change nothing.
+TEST_F(PasteExportTest, OwnPasteEndsTheCut)
+{
+    prepare({QStringLiteral("/x/a.txt")}, true);
+    ASSERT_FALSE(model.data(QStringLiteral("text/uri-list")).isEmpty());
+    model.cutDeliveredByOwnPaste();
+    ASSERT_TRUE(QFile::rename(cached("a.txt"), home.path(QStringLiteral("a.txt"))));
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inVault("/x/a.txt"));
 }
 
 // The vault's own clipboard format travels on the same entry as the export.
