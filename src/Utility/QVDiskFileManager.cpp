@@ -117,6 +117,11 @@ void QVDiskFileManager::startManagerWithDiskPath(const QString &path, const QVDi
     int r;
     {
         const auto lock = m_store.hold();
+        // A restore cut short (a crash, a pulled plug) is put right before
+        // the store looks for the vault; not while attached, when a restore
+        // of this session may be running.
+        if (!m_mountSucess)
+            mendInterruptedRestore(path);
         r = fs_mount(path.toUtf8().constData());
         if (r == 0 || r == ENOENT) {
             m_mountSucess = true;

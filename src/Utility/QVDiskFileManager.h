@@ -62,7 +62,8 @@ public:
     // The volume path of the drive last attached; kept after log-out.
     QString currentDiskPath() const;
 
-    // Attaches the store to the drive at path. Success code 1: the vault
+    // Attaches the store to the drive at path, first mending a restore cut
+    // short there (mendInterruptedRestore). Success code 1: the vault
     // exists, 0: no vault yet. Failures "1+1" "1" (no path), "1+0" "fs_mount--r".
     void startManagerWithDiskPath(const QString &path, const QVDiskComplateBlock &complateBlock);
     // Creates the vault. Success 0; "2+1" "1" not attached, "2+1" "2" no
@@ -268,6 +269,12 @@ public:
     // is refused with the "String_81" text.
     void RestoreDiskDataWithSelectedPath(const QString &path, const QVBackupProgressBlock &progressBlock,
                                          const QVBackupResultBlock &resultBlock);
+    // Puts right what a restore cut short left on the drive at path, so it
+    // holds exactly one whole vault: a missing ".Quorvault" is replaced by the
+    // complete copy ".Quorvault.restore" (the swap was under way) or else by
+    // the old vault ".Quorvault.old"; once ".Quorvault" is there, the others
+    // and an unfinished copy go. Called by the attach before the store.
+    static void mendInterruptedRestore(const QString &drive);
     // Copies the files below source into target (which must not exist yet)
     // at their relative paths, in slices of at most 3 MiB between progress
     // reports, moved inside the kernel where the file systems allow. A

@@ -25,6 +25,11 @@
 namespace {
 
 const char kAppFolderName[] = "Quorvel";
+// Beside the drive's vault folder during a restore: the copy being made, the
+// complete copy, and the old vault set aside during the swap.
+const char kRestoringSuffix[] = ".restoring";
+const char kRestoreSuffix[] = ".restore";
+const char kAsideSuffix[] = ".old";
 // A backup being written: "." + its date text + this, renamed when complete.
 const char kPartialSuffix[] = ".partial";
 
@@ -348,16 +353,24 @@ void QVDiskFileManager::RestoreDiskDataWithSelectedPath(const QString &path,
         if (!QFileInfo(QStringLiteral("%1/%2").arg(path, QLatin1String(file))).isFile())
             return report(resultBlock, false, QVTool::localized("String_81"), QString());
 
-    // The backup goes beside the vault folder first; the vault is replaced
-    // only once the copy is complete, so nothing short of a finished copy
-    // can leave the drive without its vault.
+    // The backup is copied beside the vault folder under a name that says
+    // it is unfinished, synced, and renamed to say it is complete; only then
+    // is the vault swapped for it, each rename synced. Attaching the drive
+    // mends a swap cut short at any point (mendInterruptedRestore).
     const QString vault = vaultFolderPath();
-    const QString staging = vault + QStringLiteral(".restore");
-    const QString aside = vault + QStringLiteral(".old");
-    removePath(staging);  // left by an earlier restore that never ended
+    const QString copying = vault + QLatin1String(kRestoringSuffix);
+    const QString complete = vault + QLatin1String(kRestoreSuffix);
+    const QString aside = vault + QLatin1String(kAsideSuffix);
+    const QString drive = currentDiskPath();
+    removePath(copying);  // left by earlier restores that never ended
+    removePath(complete);
 
-    if (!copyCompleteFolder(path, staging, progressBlock, resultBlock))
+    if (!copyCompleteFolder(path, copying, progressBlock, resultBlock))
         return;
+    if (!QDir().rename(copying, complete) || !syncFolder(drive)) {
+        removePath(pathExists(copying) ? copying : complete);
+        return report(resultBlock, false, QVTool::localized("String_81"), QString());
+    }
 
     bool swapped = false;
     {
@@ -366,18 +379,41 @@ void QVDiskFileManager::RestoreDiskDataWithSelectedPath(const QString &path,
         const bool hadVault = pathExists(vault);
         if (hadVault && pathExists(aside))
             removePath(aside);
-        if (!hadVault || QDir().rename(vault, aside)) {
-            swapped = QDir().rename(staging, vault);
+        if (!hadVault || (QDir().rename(vault, aside) && syncFolder(drive))) {
+            swapped = QDir().rename(complete, vault);
             if (!swapped && hadVault)
                 QDir().rename(aside, vault);
+            syncFolder(drive);
         }
     }
     if (!swapped) {
-        removePath(staging);
+        removePath(complete);
         return report(resultBlock, false, QVTool::localized("String_81"), QString());
     }
     removePath(aside);
     report(resultBlock, true, QString(), QString());
+}
+
+void QVDiskFileManager::mendInterruptedRestore(const QString &drive)
+{
+    const QString vault = QStringLiteral("%1/%2").arg(drive, QLatin1String(FS_VAULT_FOLDER_NAME));
+    const QString complete = vault + QLatin1String(kRestoreSuffix);
+    const QString aside = vault + QLatin1String(kAsideSuffix);
+    // An unfinished copy is never used.
+    removePath(vault + QLatin1String(kRestoringSuffix));
+    if (!pathExists(vault)) {
+        // Cut short between the two renames of the swap (the complete copy
+        // goes in), or after the vault went aside (it comes back).
+        if (pathExists(complete))
+            QDir().rename(complete, vault);
+        else if (pathExists(aside))
+            QDir().rename(aside, vault);
+        syncFolder(drive);
+    }
+    if (pathExists(vault)) {
+        removePath(complete);
+        removePath(aside);
+    }
 }
 
 // ---- cache folders ----

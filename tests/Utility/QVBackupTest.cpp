@@ -6,6 +6,7 @@
 #include "QVFileWrapper.h"
 #include "QVProtectFileWrapper.h"
 #include "QVTool.h"
+#include "child_process_killer.h"
 #include "fs.h"
 #include "temporary_home.h"
 
@@ -544,6 +545,58 @@ TEST_F(BackupTest, RestoreThatDoesNotFinishLeavesTheOldVault)
         fs_close(h);
     }
     EXPECT_TRUE(broken);
+}
+
+// A restore killed at each step of its swap (a crash, a pulled plug), in a
+// process of its own: attaching the drive again leaves exactly one whole
+// vault, the old one before the swap began, the restored one after.
+TEST_F(BackupTest, RestoreKilledDuringItsSwapLeavesOneWholeVault)
+{
+    ASSERT_TRUE(backUp().success);
+    const QString backup = onlyBackup();
+    writeVaultFile(QStringLiteral("/later.txt"), QByteArray("later"), 5);
+    const QString kept = home.path(QStringLiteral("vault-as-it-was"));
+    Result copied;
+    manager.copyComputerFolderFile(vault(), kept, {}, copied.block());
+    ASSERT_TRUE(copied.success);
+    const QMap<QString, QByteArray> before = snapshot(kept), restored = snapshot(backup);
+
+    const auto endsWith = [](const char *end) { return [end](const QByteArray &p) { return p.endsWith(end); }; };
+    struct Row {
+        const char *name;
+        KillAtCall call;
+        std::function<bool(const QByteArray &)> at;
+        bool takesBackup;
+    } rows[] = {
+        {"before the copy is marked complete", KillAtCall::Rename, endsWith("/.Quorvault.restoring"), false},
+        {"before the vault goes aside", KillAtCall::Rename, endsWith("/.Quorvault"), false},
+        {"between the two renames", KillAtCall::Rename, endsWith("/.Quorvault.restore"), true},
+        {"while the old vault is removed", KillAtCall::Remove,
+         [](const QByteArray &p) { return p.contains("/.Quorvault.old/"); }, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        manager.logOutComplate({});
+        ASSERT_TRUE(QDir(vault()).removeRecursively());
+        manager.copyComputerFolderFile(kept, vault(), {}, copied.block());
+        ASSERT_TRUE(copied.success);
+
+        const ChildRun run = ChildProcessKiller::run(QStringLiteral(QUORVAULT_RESTORE_CHILD),
+                                                     {drive.path(), backup}, row.call, row.at);
+        if (run.outcome == ChildRun::Untraceable)
+            GTEST_SKIP() << "cannot trace a child process here (exit " << run.exitCode
+                         << "): a restore killed part-way is not tested";
+        EXPECT_EQ(run.outcome, ChildRun::Killed) << "exit " << run.exitCode;
+
+        ASSERT_TRUE(signIn(false, QStringLiteral("secret1")));
+        expectDriveHoldsOnlyTheVault();
+        const QMap<QString, QByteArray> expected = row.takesBackup ? restored : before;
+        const QMap<QString, QByteArray> now = snapshot(vault());
+        for (const char *file : {"index", "config"})
+            EXPECT_EQ(now.value(QLatin1String(file)), expected.value(QLatin1String(file))) << file;
+        EXPECT_EQ(readVaultFile("/later.txt"), row.takesBackup ? QByteArray("<missing>") : QByteArray("later"));
+        EXPECT_EQ(readVaultFile("/b.bin"), "bee");
+    }
 }
 
 TEST_F(BackupTest, OpeningAVaultFileDecodesItIntoTheCache)
