@@ -211,7 +211,7 @@ void QVComputerFileController::viewDidLoad()
         // The first folder shown is read here rather than on the main thread.
         if (!roots.isEmpty())
             roots.first()->subFileCounts();
-        dispatchMain(self.data(), [self, roots] {
+        dispatchMain([self, roots] {
             if (self)
                 self->showRoots(roots);
         });
@@ -271,7 +271,7 @@ void QVComputerFileController::loadFolderFileInfoWithOpenTreeFolder(bool open, b
     QPointer<QVComputerFileController> self(this);
     dispatchGlobal([self, node, show] {
         node->subFileCounts();
-        dispatchMain(self.data(), [self, node, show] {
+        dispatchMain([self, node, show] {
             if (!self)
                 return;
             self->m_manager->computerTree().sortChildren(node);
@@ -468,7 +468,7 @@ void QVComputerFileController::deleteAction()
             QVFileWrapperList failed;
             for (const QVFileWrapperPtr &node : nodes)
                 (removeItemAtPath(node->filePath()) ? removed : failed).append(node);
-            dispatchMain(self.data(), [self, folder, removed, failed] {
+            dispatchMain([self, folder, removed, failed] {
                 if (self)
                     self->finishDelete(folder, removed, failed);
             });

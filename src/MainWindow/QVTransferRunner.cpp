@@ -234,7 +234,7 @@ void QVTransferRunner::decodeSelectedProtectFiles(const QVProtectItemList &items
         }
         if (!destination)
             destination = QVFileWrapper::initWithURL(QUrl::fromLocalFile(computerPath));
-        dispatchMain(self.data(), [self, items, destination] {
+        dispatchMain([self, items, destination] {
             if (!self)
                 return;
             if (self->m_presenter)

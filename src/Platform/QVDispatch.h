@@ -13,7 +13,9 @@ void dispatchGlobal(std::function<void()> fn);
 // Runs fn on the main thread, after what is already queued there.
 void dispatchMain(std::function<void()> fn);
 // The same, tied to context (an object of the main thread): fn is dropped if
-// context is gone before it runs, or is null.
+// context is gone before it runs, or is null. The call itself reads context, so
+// it must be alive then: a worker, whose context the main thread may delete at
+// any moment, uses the plain form with a QPointer that fn checks instead.
 void dispatchMain(QObject *context, std::function<void()> fn);
 // Runs fn on the given queue once `seconds` have passed on the clock.
 void dispatchAfter(double seconds, QVQueue queue, std::function<void()> fn);

@@ -125,7 +125,7 @@ void QVLocationSettingView::loadCurrentSettings()
         const QString documents = QVDialogLook::localized("String_135");
         const QString appData = QVDialogLook::localized("String_136");
         const QVariantList items = location == 0 ? QVariantList{documents, appData} : QVariantList{appData, documents};
-        dispatchMain(weak.data(), [weak, location, autoBackup, maximum, items] {
+        dispatchMain([weak, location, autoBackup, maximum, items] {
             if (!weak)
                 return;
             weak->m_selectedLocationType = location;

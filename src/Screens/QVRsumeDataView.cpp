@@ -253,7 +253,7 @@ void QVRsumeDataView::pageOneNextAction()
         QList<QVRsumeDataRow> rows;
         for (const std::shared_ptr<QVFileWrapper> &folder : QVDiskFileManager::shareDiskFileManager().allBackUpFolders())
             rows.append(rowForBackupFolder(folder));
-        dispatchMain(weak.data(), [weak, rows] {
+        dispatchMain([weak, rows] {
             if (!weak)
                 return;
             weak->m_ui->pageTwoTableView->clearSelection();
@@ -290,13 +290,13 @@ void QVRsumeDataView::pageThreeRsumeAction()
         QVDiskFileManager::shareDiskFileManager().RestoreDiskDataWithSelectedPath(
             path,
             [weak](quint64 total, quint64 done) {
-                dispatchMain(weak.data(), [weak, total, done] {
+                dispatchMain([weak, total, done] {
                     if (weak)
                         weak->showRestoreProgress(total, done);
                 });
             },
             [weak](bool success, const QString &, const QString &) {
-                dispatchMain(weak.data(), [weak, success] {
+                dispatchMain([weak, success] {
                     if (weak)
                         weak->showRestoreResult(success);
                 });
