@@ -25,6 +25,9 @@ bool QVMainViewControllerInterface::pasteboardHoldsFileUrls()
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
     if (!mime || !mime->hasUrls() || mime->formats().size() < 2)
         return false;
+    // Our own export: its files are decoded only when read, so its mark is enough.
+    if (mime->hasFormat(QStringLiteral("customWrite.to.pasteboard")))
+        return true;
     const QList<QUrl> urls = mime->urls();
     return std::any_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); });
 }

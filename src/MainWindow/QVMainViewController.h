@@ -24,9 +24,11 @@
 // is the teardown after lock.
 #include "QVBaseViewController.h"
 #include "QVMainViewControllerInterface.h"
+#include "QVPasteProtectFileOutAppModel.h"
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
@@ -41,7 +43,6 @@ class QVCornerCustomView;
 class QVDiskInfoView;
 class QVHoverImgBtn;
 class QVMainSplitView;
-class QVPasteProtectFileOutAppModel;
 class QVProgressAlertView;
 class QVProtectTabViewController;
 class QVSearchView;
@@ -138,11 +139,17 @@ public:
     void showProtectFileWithList(QObject *sender);
     void showProtectFileWithThumb(QObject *sender);
     void showProtectFileDetailInfo(QObject *sender);
+    // What the OK of the add-files picker and of the save-to panel does with
+    // their choice (the panels call them; tests call them directly).
+    void addFilesWithUrls(const QList<QUrl> &urls);
+    void saveSelectedFilesToPath(const QString &path);
+    // The export object of the last copy or cut, while the clipboard holds it.
+    QVPasteProtectFileOutAppModel *privateModel() const { return m_privateModel; }
 
     // ---- end of vault commands and clipboard ----
 
     // ---- transfer runner (QVMainViewControllerTransfer.cpp) ----
-    void decodeSelectedProtectWrapper(const QVProtectItemList &items, const QVFileWrapperPtr &destanceWrapper);
+    virtual void decodeSelectedProtectWrapper(const QVProtectItemList &items, const QVFileWrapperPtr &destanceWrapper);
     void decodeSelectedProtectFiles(const QVProtectItemList &items, const QString &computerPath) override;
     void encodeSelectedComputerFiles(const QVComputerItemList &items,
                                      const QVProtectFileWrapperPtr &destanceWrapper) override;
@@ -207,8 +214,12 @@ private:
     // ---- end of shell state ----
 
     // ---- vault commands state ----
-    // The export object of the last copy or cut.
-    QVPasteProtectFileOutAppModel *m_privateModel = nullptr;
+    // The export object of the last copy or cut; the clipboard owns it.
+    QPointer<QVPasteProtectFileOutAppModel> m_privateModel;
+    void writeVaultClipboard(bool isCut);
+    void exportFinished(bool isCut, const QVProtectFileWrapperList &failedFiles);
+    void leaveSearch();
+    void presentReminder(const QString &text, qint64 type, std::function<void()> sureBlock = {});
 
     // ---- end of vault commands state ----
 

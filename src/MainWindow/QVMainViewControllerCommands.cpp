@@ -1,21 +1,508 @@
 // Vault commands of the main view and the vault clipboard.
+//
+// The vault clipboard is one entry on the X clipboard: the export object
+// (its lazy "text/uri-list" and "x-special/gnome-copied-files" for the
+// desktop's file manager) carrying our own "protectArea.to.protectArea"
+// data, a CBOR array of {"isDir", "path", "isCopy"} maps in selection order.
 #include "QVMainViewController.h"
 
+#include "QVComputerFileController.h"
+#include "QVComputerTree.h"
+#include "QVDiskFileManager.h"
+#include "QVDiskResultObjct.h"
+#include "QVDispatch.h"
+#include "QVOpenPanel.h"
+#include "QVPasteProtectFileOutAppModel.h"
+#include "QVPresentAnimator.h"
 #include "QVProtectTabViewController.h"
+#include "QVReminderView.h"
+#include "QVSingleInputAlertView.h"
+#include "QVTool.h"
+#include "QVTransferRunner.h"
+#include "QVTwoBtnReminderView.h"
+#include "QVVaultTree.h"
 
-// Not built yet: these commands do nothing.
-void QVMainViewController::goBackAction(QObject *) {}
-void QVMainViewController::goPreviousAction(QObject *) {}
-void QVMainViewController::goRootAction(QObject *) {}
-void QVMainViewController::copyAction(QObject *) {}
-void QVMainViewController::cutAction(QObject *) {}
-void QVMainViewController::pasteAction(QObject *) {}
-void QVMainViewController::createDir(QObject *) {}
-void QVMainViewController::addFile(QObject *) {}
-void QVMainViewController::saveFileTo(QObject *) {}
-void QVMainViewController::deleteSelectedFiles(QObject *) {}
-void QVMainViewController::renameAction(QObject *) {}
-void QVMainViewController::selectedAllFiles(QObject *) {}
+#include <QCborArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace {
+
+QString localized(const char *key)
+{
+    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
+}
+
+// One entry of the vault clipboard.
+struct QVCopyItem {
+    QString path;
+    bool isDir = false;
+    bool isCopy = true;
+};
+
+QByteArray archiveCopyItems(const QList<QVCopyItem> &items)
+{
+    QCborArray array;
+    for (const QVCopyItem &item : items)
+        array.append(QCborMap{{QStringLiteral("isDir"), item.isDir},
+                              {QStringLiteral("path"), item.path},
+                              {QStringLiteral("isCopy"), item.isCopy}});
+    return QCborValue(array).toCbor();
+}
+
+// The vault clipboard's entries; none when the clipboard holds no such data.
+QList<QVCopyItem> readVaultClipboard(const QMimeData *mime)
+{
+    QList<QVCopyItem> items;
+    if (!mime || !mime->hasFormat(QVMainViewController::VaultClipboardType))
+        return items;
+    const QCborValue archive = QCborValue::fromCbor(mime->data(QVMainViewController::VaultClipboardType));
+    for (const QCborValue &value : archive.toArray()) {
+        const QCborMap map = value.toMap();
+        QVCopyItem item;
+        item.path = map.value(QStringLiteral("path")).toString();
+        item.isDir = map.value(QStringLiteral("isDir")).toBool();
+        item.isCopy = map.value(QStringLiteral("isCopy")).toBool(true);
+        items.append(item);
+    }
+    return items;
+}
+
+// The local files another program put on the clipboard, by their decoded
+// paths; our own export is left out (reading it would decode the vault).
+QStringList computerPathsOnClipboard(const QMimeData *mime)
+{
+    QStringList paths;
+    if (!mime || mime->hasFormat(QVPasteProtectFileOutAppModel::CustomWriteType))
+        return paths;
+    QList<QByteArray> lines;
+    if (mime->hasFormat(QVPasteProtectFileOutAppModel::FileUrlType)) {
+        lines = mime->data(QVPasteProtectFileOutAppModel::FileUrlType).split('\n');
+    } else if (mime->hasFormat(QVPasteProtectFileOutAppModel::CopiedFilesType)) {
+        // "copy" or "cut" first, then one URL a line.
+        lines = mime->data(QVPasteProtectFileOutAppModel::CopiedFilesType).split('\n');
+        if (!lines.isEmpty())
+            lines.removeFirst();
+    }
+    for (QByteArray line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        // Only local file URLs; their escapes are resolved by QUrl, so
+        // "a%20b" names "a b" even when a file "a%20b" exists too.
+        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+        if (url.isValid() && url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+// The text of an export that failed for some items.
+QString exportFailureText(const QVProtectFileWrapperList &failed, bool isCut)
+{
+    const QString name = failed.first() ? failed.first()->fileName() : QString();
+    const QString tail = localized(isCut ? "String_144" : "String_143");
+    return failed.size() == 1 ? QStringLiteral("%1 %2").arg(name, tail) : QStringLiteral("%1...%2").arg(name, tail);
+}
+
+const QColor kDarkGrey(64, 64, 64);
+
+} // namespace
+
+// ---- helpers ----
+
+void QVMainViewController::presentReminder(const QString &text, qint64 type, std::function<void()> sureBlock)
+{
+    auto *reminder = new QVReminderView(text, type);
+    if (sureBlock)
+        reminder->setSureBlock(std::move(sureBlock));
+    presentViewController(reminder, new QVPresentAnimator);
+}
+
+void QVMainViewController::leaveSearch()
+{
+    if (const QVProtectWrapperContainer container = m_protectTabVC->searchResultWrapperContainer())
+        container->clear();
+    m_protectTabVC->setIsDisplaySrarchResult(false);
+    registSearchFirstRespond();
+}
+
+// ---- history ----
+
+void QVMainViewController::goBackAction(QObject *)
+{
+    leaveSearch();
+    m_protectTabVC->goBack();
+    enableWithIndex(DockCopy, false);
+    enableWithIndex(DockCut, false);
+    enableRenameMenu(false);
+    enableWithIndex(DockPaste, (pasteboardHoldsVaultClipboard() || pasteboardHoldsFileUrls())
+                                   && m_protectTabVC->isEnterUSB());
+}
+
+void QVMainViewController::goPreviousAction(QObject *)
+{
+    leaveSearch();
+    m_protectTabVC->goPrevious();
+    enableWithIndex(DockCopy, false);
+    enableWithIndex(DockCut, false);
+    enableRenameMenu(false);
+    enableWithIndex(DockPaste, (pasteboardHoldsVaultClipboard() || pasteboardHoldsFileUrls())
+                                   && m_protectTabVC->isEnterUSB());
+}
+
+void QVMainViewController::goRootAction(QObject *)
+{
+    leaveSearch();
+    enableWithIndex(DockCopy, false);
+    enableWithIndex(DockCut, false);
+    enableWithIndex(DockPaste, false);
+    m_protectTabVC->goRoot();
+}
+
+// ---- clipboard ----
+
+void QVMainViewController::copyAction(QObject *)
+{
+    writeVaultClipboard(false);
+}
+
+void QVMainViewController::cutAction(QObject *)
+{
+    writeVaultClipboard(true);
+}
+
+void QVMainViewController::writeVaultClipboard(bool isCut)
+{
+    const QVProtectFileWrapperList files = m_protectTabVC->selectedFiles();
+    if (files.isEmpty()) {
+        presentReminder(localized("String_73"), QVReminderView::Failure);
+        return;
+    }
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+
+    auto *model = new QVPasteProtectFileOutAppModel;
+    model->fullDecodeFiles(files);
+    model->startDecodeIndex(0);
+    model->setIsCut(isCut);
+    // Called inside another program's request for the files: the dialog
+    // waits until that request was answered.
+    QPointer<QVMainViewController> self(this);
+    const auto complate = [self, isCut](const QVProtectFileWrapperList &failed) {
+        dispatchMain([self, isCut, failed] {
+            if (self)
+                self->exportFinished(isCut, failed);
+        });
+    };
+    isCut ? model->setCutComplateBlock(complate) : model->setCopyComplateBlock(complate);
+
+    QList<QVCopyItem> entries;
+    for (const QVProtectFileWrapperPtr &file : files)
+        entries.append({file->filePath(), file->isDirectory(), !isCut});
+    model->setData(VaultClipboardType, archiveCopyItems(entries));
+    clipboard->setMimeData(model);
+    m_privateModel = model;
+    enableWithIndex(DockPaste, true);
+}
+
+void QVMainViewController::exportFinished(bool isCut, const QVProtectFileWrapperList &failedFiles)
+{
+    if (!failedFiles.isEmpty())
+        presentReminder(exportFailureText(failedFiles, isCut), QVReminderView::Failure);
+    else
+        presentReminder(localized(isCut ? "String_178" : "String_177"), QVReminderView::Success);
+    if (isCut)
+        m_protectTabVC->reloadData();
+}
+
+void QVMainViewController::pasteAction(QObject *)
+{
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    const QList<QVCopyItem> entries = readVaultClipboard(mime);
+
+    if (entries.isEmpty()) {
+        const QStringList paths = computerPathsOnClipboard(mime);
+        if (paths.isEmpty())
+            return;
+        QVComputerItemList items;
+        for (const QString &path : paths)
+            items.append(QVFileWrapper::initWithURL(QUrl::fromLocalFile(path)));
+        encodeSelectedComputerFiles(items, m_protectTabVC->currentProtectFileWrapper());
+        return;
+    }
+
+    const bool isCopy = entries.first().isCopy;
+    // Our own paste takes the cut: from now on the export removes nothing,
+    // whatever another program does with copies it already read.
+    if (!isCopy && m_privateModel)
+        m_privateModel->cutDeliveredByOwnPaste();
+
+    showActivityIndicatorOnView(this);
+    const QVProtectFileWrapperPtr root = m_protectTabVC->rootProtectFileWrapper();
+    const QVProtectFileWrapperPtr destance = m_protectTabVC->currentProtectFileWrapper();
+    QVDiskFileManager *manager = m_manager;
+    QPointer<QVMainViewController> self(this);
+    dispatchGlobal([self, manager, root, destance, entries, isCopy] {
+        QVProtectFileWrapperList resolved;
+        for (const QVCopyItem &entry : entries) {
+            QVProtectFileWrapperList folders, files;
+            if (root)
+                manager->seperateProtectFolderWrapper(root, folders, files);
+            // An item gone since the copy is dropped without a message.
+            if (QVProtectFileWrapperPtr match =
+                    QVTransferRunner::matchProtectItem({entry.path, entry.isDir}, files, folders))
+                resolved.append(match);
+        }
+        dispatchMain([self] {
+            if (self)
+                self->stopActivityIndicator();
+        });
+        if (!self)
+            return;
+        // Returns once the run ended or stopped to ask.
+        self->operateDiskWithSelectedFiles(resolved, destance, isCopy);
+        if (!isCopy) {
+            // A cut is pasted once, whatever the run's outcome.
+            dispatchMain([self] {
+                if (!self)
+                    return;
+                if (clipboardHoldsOwnEntries())
+                    QGuiApplication::clipboard()->clear();
+                self->enableWithIndex(DockPaste, false);
+            });
+        }
+    });
+}
+
+// ---- new folder, add files, save to ----
+
+void QVMainViewController::createDir(QObject *)
+{
+    if (!m_protectTabVC->isEnterUSB()) {
+        presentReminder(localized("String_78"), QVReminderView::Failure);
+        return;
+    }
+    auto *input = new QVSingleInputAlertView;
+    input->setPleaseHolderString(localized("String_79"));
+    QPointer<QVMainViewController> self(this);
+    input->setSureBlock([self](const QString &name) {
+        if (!self)
+            return;
+        self->showActivityIndicatorOnView(self);
+        QString folderPath = self->m_protectTabVC->currentFolderPath();
+        if (folderPath == QLatin1String("/"))
+            folderPath = QString(QLatin1String(""));
+        QVDiskFileManager *manager = self->m_manager;
+        dispatchGlobal([self, manager, folderPath, name] {
+            manager->createDirInFolderPath(folderPath, name, [self](const QVDiskResultObjct &result) {
+                const bool ok = result.isSuccess();
+                const QVProtectFileWrapperPtr made = result.successValue();
+                dispatchMain([self, ok, made] {
+                    if (!self)
+                        return;
+                    self->stopActivityIndicator();
+                    if (ok && made) {
+                        self->presentReminder(localized("String_80"), QVReminderView::Success);
+                        self->m_protectTabVC->insertFileWrappers({made});
+                    } else {
+                        self->presentReminder(localized("String_81"), QVReminderView::Failure);
+                    }
+                });
+            });
+        });
+    });
+    presentViewController(input, new QVPresentAnimator);
+}
+
+void QVMainViewController::addFile(QObject *)
+{
+    auto *panel = new QVOpenPanel(QDir::homePath(), localized("String_82"), window());
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QVMainViewController> self(this);
+    connect(panel, &QDialog::accepted, this, [self, panel] {
+        if (self)
+            self->addFilesWithUrls(panel->URLs());
+    });
+    panel->open();
+}
+
+void QVMainViewController::addFilesWithUrls(const QList<QUrl> &urls)
+{
+    QStringList shown;
+    for (const QUrl &url : urls)
+        shown.append(url.toString());
+    qInfo("__addfiles___%s", qPrintable(shown.join(QLatin1Char(','))));
+    QVComputerItemList items;
+    for (const QUrl &url : urls)
+        items.append(QVFileWrapper::initWithURL(url));
+    if (!items.isEmpty())
+        encodeSelectedComputerFiles(items, m_protectTabVC->currentProtectFileWrapper());
+}
+
+void QVMainViewController::saveFileTo(QObject *)
+{
+    auto *panel = new QFileDialog(window());
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    // The typed name names a folder to make; an existing one is used as it is.
+    panel->setOption(QFileDialog::DontConfirmOverwrite);
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    panel->setDirectory(QDir::homePath());
+    panel->setWindowTitle(localized("String_83"));
+    panel->setLabelText(QFileDialog::FileName, localized("String_160"));
+    panel->setLabelText(QFileDialog::Accept, localized("String_84"));
+    QPointer<QVMainViewController> self(this);
+    connect(panel, &QFileDialog::fileSelected, this, [self](const QString &path) {
+        if (self)
+            self->saveSelectedFilesToPath(path);
+    });
+    panel->open();
+}
+
+void QVMainViewController::saveSelectedFilesToPath(const QString &path)
+{
+    qInfo("__savepath___%s", qPrintable(path));
+    if (!QVTool::checkFileName(QFileInfo(path).fileName())) {
+        presentReminder(localized("String_85"), QVReminderView::Notice);
+        return;
+    }
+    setIndicatorColor(kDarkGrey);
+    showActivityIndicatorOnView(this);
+    const QString folder = QFileInfo(path).path();
+    qInfo("__findPath__%s", qPrintable(folder));
+    const QVProtectFileWrapperList selected = m_protectTabVC->selectedFiles();
+    QPointer<QVMainViewController> self(this);
+    dispatchGlobal([self, path, folder, selected] {
+        const bool madeNow = !QFileInfo::exists(path);
+        // A failure here is not reported: the decode reports its own.
+        if (madeNow)
+            QDir().mkpath(path);
+        dispatchMain([self, path, folder, selected, madeNow] {
+            if (!self)
+                return;
+            self->stopActivityIndicator();
+            // The computer area's node of the chosen folder, so the new
+            // folder joins its shown children.
+            QVFileWrapperPtr parent;
+            const QVFileWrapperList roots =
+                self->m_computerFileVC ? self->m_computerFileVC->treeTableRootFileArr() : QVFileWrapperList();
+            for (const QVFileWrapperPtr &root : roots) {
+                if (!root || !folder.contains(root->filePath()))
+                    continue;
+                QVFileWrapperList found;
+                QVTransferRunner::findWrapperFromWrapper(root, folder, found);
+                if (found.size() == 1)
+                    parent = found.first();
+            }
+            QVFileWrapperPtr destance;
+            if (madeNow && parent) {
+                for (const QVFileWrapperPtr &child : parent->allSubFileArray())
+                    if (child->filePath() == path) {
+                        destance = child;
+                        break;
+                    }
+                if (!destance) {
+                    destance = QVFileWrapper::initWithURL(QUrl::fromLocalFile(path));
+                    self->m_manager->computerTree().insertChild(parent, destance);
+                }
+            }
+            if (!destance)
+                destance = QVFileWrapper::initWithURL(QUrl::fromLocalFile(path));
+            QVProtectItemList items;
+            for (const QVProtectFileWrapperPtr &file : selected)
+                items.append(file);
+            self->decodeSelectedProtectWrapper(items, destance);
+        });
+    });
+}
+
+// ---- delete, rename, select all ----
+
+void QVMainViewController::deleteSelectedFiles(QObject *)
+{
+    if (m_protectTabVC->selectedFiles().isEmpty())
+        return;
+    auto *question = new QVTwoBtnReminderView;
+    question->setTitleString(localized("String_94"));
+    question->setCancelBlock([] {});
+    QPointer<QVMainViewController> self(this);
+    question->setSureBlock([self] {
+        if (!self)
+            return;
+        self->showActivityIndicatorOnView(self);
+        const QVProtectFileWrapperList files = self->m_protectTabVC->selectedFiles();
+        QVDiskFileManager *manager = self->m_manager;
+        dispatchGlobal([self, manager, files] {
+            manager->removeProtectedFiles(files, [self](const QVDiskResultObjct &result) {
+                const bool ok = result.isSuccess();
+                dispatchMain([self, ok] {
+                    if (!self)
+                        return;
+                    self->stopActivityIndicator();
+                    self->presentReminder(localized(ok ? "String_92" : "String_93"),
+                                          ok ? QVReminderView::Success : QVReminderView::Failure);
+                    self->m_protectTabVC->reloadData();
+                });
+            });
+        });
+    });
+    presentViewController(question, new QVPresentAnimator);
+}
+
+void QVMainViewController::renameAction(QObject *)
+{
+    if (m_protectTabVC->selectedFiles().size() != 1)
+        return;
+    auto *input = new QVSingleInputAlertView;
+    input->setPleaseHolderString(localized("String_95"));
+    QPointer<QVMainViewController> self(this);
+    input->setSureBlock([self](const QString &name) {
+        if (!self)
+            return;
+        const QVProtectFileWrapperList selected = self->m_protectTabVC->selectedFiles();
+        if (selected.isEmpty())
+            return;
+        const QVProtectFileWrapperPtr node = selected.first();
+        self->setIndicatorColor(kDarkGrey);
+        self->showActivityIndicatorOnView(self);
+        QVDiskFileManager *manager = self->m_manager;
+        dispatchGlobal([self, manager, node, name] {
+            const QString message = manager->renameProtectWrapper(node, name);
+            dispatchMain([self, message] {
+                if (!self)
+                    return;
+                self->stopActivityIndicator();
+                if (!message.isNull()) {
+                    self->presentReminder(message, QVReminderView::Failure);
+                    return;
+                }
+                self->presentReminder(localized("String_96"), QVReminderView::Success, [self] {
+                    if (!self)
+                        return;
+                    QVProtectTabViewController *tab = self->m_protectTabVC;
+                    if (const QVProtectFileWrapperPtr shown = tab->currentProtectFileWrapper())
+                        self->m_manager->vaultTree().sortChildren(shown, tab->sortType());
+                    tab->reloadData();
+                });
+            });
+        });
+    });
+    presentViewController(input, new QVPresentAnimator);
+}
+
+void QVMainViewController::selectedAllFiles(QObject *)
+{
+    m_protectTabVC->selectedAllFile();
+}
 
 // The view modes and the folder detail panel are the vault area's.
 void QVMainViewController::showProtectFileWithDetailList(QObject *sender)

@@ -81,19 +81,6 @@ public:
     }
 };
 
-// The first node below w (w included, folders only below it) whose path is path.
-void findWrapperFromWrapper(const QVFileWrapperPtr &w, const QString &path, QVFileWrapperList &result)
-{
-    if (!result.isEmpty() || !w)
-        return;
-    if (w->filePath() == path) {
-        result.append(w);
-        return;
-    }
-    for (const QVFileWrapperPtr &child : w->allSubFolderFileArray())
-        findWrapperFromWrapper(child, path, result);
-}
-
 } // namespace
 
 // The runner as the session's workers reach it: cleared when it goes,
@@ -113,6 +100,19 @@ struct QVTransferRunner::Run {
     std::atomic<bool> ended{false};
     std::shared_ptr<Link> link;
 };
+
+// The first node below w (w included, folders only below it) whose path is path.
+void QVTransferRunner::findWrapperFromWrapper(const QVFileWrapperPtr &w, const QString &path, QVFileWrapperList &result)
+{
+    if (!result.isEmpty() || !w)
+        return;
+    if (w->filePath() == path) {
+        result.append(w);
+        return;
+    }
+    for (const QVFileWrapperPtr &child : w->allSubFolderFileArray())
+        findWrapperFromWrapper(child, path, result);
+}
 
 std::shared_ptr<QVTransferRunner::Session> QVTransferRunner::sharedSession()
 {

@@ -93,6 +93,10 @@ public:
     static QVProtectFileWrapperPtr matchProtectItem(const QVPathItem &item, const QVProtectFileWrapperList &files,
                                                     const QVProtectFileWrapperList &folders);
 
+    // Appends to result the first node below w (w included, folders only
+    // below it) whose path is path; nothing when result is not empty.
+    static void findWrapperFromWrapper(const QVFileWrapperPtr &w, const QString &path, QVFileWrapperList &result);
+
 private:
     struct Link;
     struct Run;
