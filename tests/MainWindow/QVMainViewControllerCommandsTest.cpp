@@ -8,6 +8,7 @@
 #include "QVDiskResultObjct.h"
 #include "QVMainMenu.h"
 #include "QVMainViewController.h"
+#include "QVOpenPanel.h"
 #include "QVPasteProtectFileOutAppModel.h"
 #include "QVProtectTabViewController.h"
 #include "QVReminderView.h"
@@ -30,7 +31,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QPushButton>
 #include <QThreadPool>
+#include <QTreeView>
 
 #include <memory>
 #include <mutex>
@@ -120,6 +123,7 @@ protected:
         vault.mkdir("/A");
         vault.putFile("/A/bee.txt", "bee");
         vault.putFile("/A/sea.png", "png");
+        vault.putFile("/A/cat.txt", "cat");
         vault.putFile("/top.txt", "top");
         QDir(home.path(QString())).mkpath(QStringLiteral("Desktop"));
         QGuiApplication::clipboard()->clear();
@@ -272,7 +276,7 @@ TEST_F(CommandsTest, ACutPastedMovesTheItemsThenClearsTheClipboardAndPastesOnce)
     EXPECT_FALSE(QVMainViewController::pasteboardHoldsVaultClipboard());
     EXPECT_EQ(view->privateModel(), nullptr);  // the clipboard let it go
     ASSERT_TRUE(waitFor([&] { return child(root, "bee.txt") != nullptr; }));
-    EXPECT_EQ(childNames(a), QStringList{"sea.png"});
+    EXPECT_EQ(childNames(a), (QStringList{"cat.txt", "sea.png"}));
 
     view->pasteAction(nullptr);
     QThreadPool::globalInstance()->waitForDone();
@@ -405,7 +409,7 @@ TEST_F(CommandsTest, NewFolderAtTheRootAndInAFolderThenDeleted)
     EXPECT_EQ(question->titleString(), text("String_94"));
     question->sureAction();
     EXPECT_TRUE(reminderShown(text("String_92"), QVReminderView::Success));
-    EXPECT_EQ(childNames(a), (QStringList{"bee.txt", "sea.png"}));
+    EXPECT_EQ(childNames(a), (QStringList{"bee.txt", "cat.txt", "sea.png"}));
 
     // Made anew after the delete: the store lost the first one too.
     view->createDir(nullptr);
@@ -487,6 +491,94 @@ TEST_F(CommandsTest, AnExportThatFailsNamesTheFirstItemWithTheJoinerOfItsCount)
     }
     // Nothing of a failed cut left the vault.
     EXPECT_NE(child(root, "top.txt"), nullptr);
+}
+
+TEST_F(CommandsTest, HistoryStepsLeaveSearchAndSetPasteByTheClipboardInsideTheVault)
+{
+    const QVProtectFileWrapperPtr root = vaultRoot();
+    open(root);
+    tab()->setSelectedFiles({child(root, "top.txt")});
+    view->copyAction(nullptr);
+    ASSERT_TRUE(pasteOn());
+    tab()->setIsDisplaySrarchResult(true);
+
+    view->goBackAction(nullptr);  // the top level: no paste there
+    EXPECT_FALSE(tab()->isDisplaySrarchResult());
+    EXPECT_FALSE(tab()->isEnterUSB());
+    EXPECT_FALSE(pasteOn());
+    view->goPreviousAction(nullptr);  // forward, into the vault root again
+    EXPECT_TRUE(tab()->isEnterUSB());
+    EXPECT_TRUE(pasteOn());
+    tab()->setIsDisplaySrarchResult(true);
+    view->goRootAction(nullptr);
+    EXPECT_FALSE(tab()->isDisplaySrarchResult());
+    EXPECT_EQ(tab()->currentProtectFileWrapper(), tab()->rootProtectFileWrapper());
+    EXPECT_FALSE(view->dockButton(QVMainViewController::DockCopy)->isEnable());
+    EXPECT_FALSE(view->dockButton(QVMainViewController::DockCut)->isEnable());
+}
+
+TEST_F(CommandsTest, RenameShowsTheManagersTextOrResortsTheShownFolderAfterTheDialog)
+{
+    const QVProtectFileWrapperPtr a = child(vaultRoot(), "A");
+    open(a);
+    // Only with exactly one item selected.
+    tab()->setSelectedFiles({child(a, "bee.txt"), child(a, "sea.png")});
+    view->renameAction(nullptr);
+    EXPECT_EQ(lastPresented<QVSingleInputAlertView>(), nullptr);
+
+    tab()->setSelectedFiles({child(a, "bee.txt")});
+    view->renameAction(nullptr);
+    EXPECT_EQ(lastPresented<QVSingleInputAlertView>()->pleaseHolderString(), text("String_95"));
+    typeIntoInput(QStringLiteral("sea.png"));  // taken
+    ASSERT_TRUE(waitFor([this] { return lastPresented<QVReminderView>() != nullptr; }));
+    auto *refused = lastPresented<QVReminderView>();
+    EXPECT_EQ(refused->privateType(), QVReminderView::Failure);
+    EXPECT_FALSE(refused->privateTitle().isEmpty());
+    refused->sureAction();
+    ASSERT_TRUE(waitFor([this] { return lastPresented<QVReminderView>() == nullptr; }));
+
+    // Renamed to a name sorting first: it moves to the front once re-sorted.
+    tab()->setSelectedFiles({child(a, "cat.txt")});
+    view->renameAction(nullptr);
+    typeIntoInput(QStringLiteral("abc.txt"));
+    EXPECT_TRUE(reminderShown(text("String_96"), QVReminderView::Success));
+    QStringList order;
+    ASSERT_TRUE(waitFor([&] {
+        order.clear();
+        for (const auto &c : a->allSubFileArray())
+            order.append(c->fileName());
+        return order == QStringList{"abc.txt", "bee.txt", "sea.png"};
+    })) << order.join(',').toStdString();
+}
+
+TEST_F(CommandsTest, TheAddFilesPickerChoosesFilesAndFoldersTogetherAndTheyAreEncoded)
+{
+    const QString desktop = home.path(QStringLiteral("Desktop"));
+    QDir(desktop).mkdir(QStringLiteral("folder"));
+    QFile file(desktop + "/file.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QVOpenPanel panel(desktop, text("String_82"));
+    EXPECT_EQ(panel.promptButton()->text(), text("String_82"));
+    QTreeView *tree = panel.treeView();
+    ASSERT_TRUE(waitFor([tree] { return tree->model()->rowCount(tree->rootIndex()) == 2; }));
+    tree->selectAll();
+    QStringList chosen;
+    for (const QUrl &url : panel.URLs())
+        chosen.append(url.toLocalFile());
+    chosen.sort();
+    EXPECT_EQ(chosen, (QStringList{desktop + "/file.txt", desktop + "/folder"}));
+    const QString made = panel.makeNewFolder();
+    EXPECT_TRUE(QFileInfo(made).isDir());
+
+    open(vaultRoot());
+    view->addFilesWithUrls(panel.URLs());
+    view->encoded.sort();
+    EXPECT_EQ(view->encoded, chosen);
+    view->encoded.clear();
+    view->addFilesWithUrls({});
+    EXPECT_TRUE(view->encoded.isEmpty());
 }
 
 } // namespace
