@@ -6,6 +6,7 @@
 // data, a CBOR array of {"isDir", "path", "isCopy"} maps in selection order.
 #include "QVMainViewController.h"
 
+#include "AppDelegate.h"
 #include "QVComputerFileController.h"
 #include "QVComputerTree.h"
 #include "QVDiskFileManager.h"
@@ -273,8 +274,7 @@ void QVMainViewController::pasteAction(QObject *)
             dispatchMain([self] {
                 if (!self)
                     return;
-                if (clipboardHoldsOwnEntries())
-                    QGuiApplication::clipboard()->clear();
+                AppDelegate::clearOwnPasteboard();
                 self->enableWithIndex(DockPaste, false);
             });
         }
