@@ -219,7 +219,8 @@ private:
     void writeVaultClipboard(bool isCut);
     void exportFinished(bool isCut, const QVProtectFileWrapperList &failedFiles);
     void leaveSearch();
-    void presentReminder(const QString &text, qint64 type, std::function<void()> sureBlock = {});
+    // A reminder whose closing runs sureBlock.
+    void presentReminder(const QString &text, qint64 type, std::function<void()> sureBlock);
 
     // ---- end of vault commands state ----
 

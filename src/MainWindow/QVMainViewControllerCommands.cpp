@@ -121,8 +121,7 @@ const QColor kDarkGrey(64, 64, 64);
 void QVMainViewController::presentReminder(const QString &text, qint64 type, std::function<void()> sureBlock)
 {
     auto *reminder = new QVReminderView(text, type);
-    if (sureBlock)
-        reminder->setSureBlock(std::move(sureBlock));
+    reminder->setSureBlock(std::move(sureBlock));
     presentViewController(reminder, new QVPresentAnimator);
 }
 
