@@ -241,8 +241,6 @@ void QVMainViewController::pasteAction(QObject *)
     const bool isCopy = entries.first().isCopy;
     // Our own paste takes the cut: from now on the export removes nothing,
     // whatever another program does with copies it already read.
-    if (!isCopy && m_privateModel)
-        m_privateModel->cutDeliveredByOwnPaste();
 
     showActivityIndicatorOnView(this);
     const QVProtectFileWrapperPtr root = m_protectTabVC->rootProtectFileWrapper();

@@ -425,11 +425,14 @@ TEST_F(CommandsTest, SaveToMakesTheNamedFolderUsesAnExistingOneAndRefusesABadNam
     open(root);
     tab()->setSelectedFiles({child(root, "top.txt")});
     // The computer area's node of Desktop, whose children it shows.
+    // The computer area's roots are read after its view loaded.
     QVFileWrapperPtr desktopNode;
-    for (const QVFileWrapperPtr &r : view->computerFileVC()->treeTableRootFileArr())
-        if (r->filePath() == desktop)
-            desktopNode = r;
-    ASSERT_NE(desktopNode, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        for (const QVFileWrapperPtr &r : view->computerFileVC()->treeTableRootFileArr())
+            if (r->filePath() == desktop)
+                desktopNode = r;
+        return desktopNode != nullptr;
+    }));
     desktopNode->allSubFileArray();  // shown before the folder is made
 
     view->saveSelectedFilesToPath(desktop + "/Fresh");
