@@ -114,6 +114,18 @@ QString exportFailureText(const QVProtectFileWrapperList &failed, bool isCut)
 
 const QColor kDarkGrey(64, 64, 64);
 
+// Tells the export that our own paste took its cut, where the export knows
+// confirmed delivery (an export without it removes cut items as it decodes).
+template <typename Model>
+auto deliverCutByOwnPaste(Model *model, int) -> decltype(model->cutDeliveredByOwnPaste(), void())
+{
+    model->cutDeliveredByOwnPaste();
+}
+template <typename Model>
+void deliverCutByOwnPaste(Model *, long)
+{
+}
+
 } // namespace
 
 // ---- helpers ----
