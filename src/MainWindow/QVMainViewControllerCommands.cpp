@@ -114,18 +114,6 @@ QString exportFailureText(const QVProtectFileWrapperList &failed, bool isCut)
 
 const QColor kDarkGrey(64, 64, 64);
 
-// Tells the export that our own paste took its cut, where the export knows
-// confirmed delivery (an export without it removes cut items as it decodes).
-template <typename Model>
-auto deliverCutByOwnPaste(Model *model, int) -> decltype(model->cutDeliveredByOwnPaste(), void())
-{
-    model->cutDeliveredByOwnPaste();
-}
-template <typename Model>
-void deliverCutByOwnPaste(Model *, long)
-{
-}
-
 } // namespace
 
 // ---- helpers ----
@@ -253,6 +241,8 @@ void QVMainViewController::pasteAction(QObject *)
     const bool isCopy = entries.first().isCopy;
     // Our own paste takes the cut: from now on the export removes nothing,
     // whatever another program does with copies it already read.
+    if (!isCopy && m_privateModel)
+        m_privateModel->cutDeliveredByOwnPaste();
 
     showActivityIndicatorOnView(this);
     const QVProtectFileWrapperPtr root = m_protectTabVC->rootProtectFileWrapper();

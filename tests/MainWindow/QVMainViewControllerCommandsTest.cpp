@@ -174,14 +174,6 @@ protected:
         names.sort();
         return names;
     }
-    // The export carries our own format only where it keeps data set on it.
-    void skipWithoutVaultClipboard()
-    {
-        QVPasteProtectFileOutAppModel probe;
-        probe.setData(QVMainViewController::VaultClipboardType, "x");
-        if (!probe.hasFormat(QVMainViewController::VaultClipboardType))
-            GTEST_SKIP() << "the clipboard export does not carry other formats yet";
-    }
     bool pasteOn() const { return view->dockButton(QVMainViewController::DockPaste)->isEnable(); }
 
     // The last dialog presented on the main view, of type T.
@@ -226,7 +218,6 @@ protected:
 
 TEST_F(CommandsTest, CopyOfThreeItemsPutsOneEntryWithOurFormatAndTheLazyFileFormats)
 {
-    skipWithoutVaultClipboard();
     if (IsSkipped())
         return;
     const QVProtectFileWrapperPtr root = vaultRoot();
@@ -270,7 +261,6 @@ TEST_F(CommandsTest, CopyOfThreeItemsPutsOneEntryWithOurFormatAndTheLazyFileForm
 
 TEST_F(CommandsTest, ACutPastedMovesTheItemsThenClearsTheClipboardAndPastesOnce)
 {
-    skipWithoutVaultClipboard();
     if (IsSkipped())
         return;
     const QVProtectFileWrapperPtr root = vaultRoot();
@@ -300,7 +290,6 @@ TEST_F(CommandsTest, ACutPastedMovesTheItemsThenClearsTheClipboardAndPastesOnce)
 
 TEST_F(CommandsTest, ACopyPastesTwiceAndDropsAnItemGoneSinceTheCopy)
 {
-    skipWithoutVaultClipboard();
     if (IsSkipped())
         return;
     const QVProtectFileWrapperPtr root = vaultRoot();
