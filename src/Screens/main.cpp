@@ -3,6 +3,7 @@
 #include "QVSceneRegistry.h"
 #include "QVScreensScenes.h"
 #include "QVVersion.h"
+#include "QVWidgetProbe.h"
 #include "QVloginViewController.h"
 
 #include <QApplication>
@@ -23,5 +24,6 @@ int main(int argc, char *argv[])
         });
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching();
+    QVWidgetProbe::startFromEnvironment();
     return QApplication::exec();
 }

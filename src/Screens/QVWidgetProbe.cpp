@@ -1,0 +1,93 @@
+#include "QVWidgetProbe.h"
+
+#include "QVHoverButton.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace {
+
+void addWidget(QJsonArray &out, QWidget *widget, const QString &windowTitle)
+{
+    if (!widget->isVisible())
+        return;
+    QString text;
+    if (auto *drawn = qobject_cast<QVHoverButton *>(widget))
+        text = drawn->title();
+    else if (qobject_cast<QLineEdit *>(widget))
+        text.clear();  // typed text, passwords among it, stays in the program
+    else
+        text = widget->property("text").toString();
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    out.append(QJsonObject{{QStringLiteral("cls"), QString::fromLatin1(widget->metaObject()->className())},
+                           {QStringLiteral("name"), widget->objectName()},
+                           {QStringLiteral("text"), text},
+                           {QStringLiteral("enabled"), widget->isEnabled()},
+                           {QStringLiteral("window"), windowTitle},
+                           {QStringLiteral("x"), origin.x()},
+                           {QStringLiteral("y"), origin.y()},
+                           {QStringLiteral("w"), widget->width()},
+                           {QStringLiteral("h"), widget->height()}});
+    // Menu items by their identifier, where a click reaches them.
+    const auto addActions = [&](const QList<QAction *> &actions, const std::function<QRect(QAction *)> &rect) {
+        for (QAction *action : actions) {
+            const QRect r = rect(action);
+            if (action->isSeparator() || !action->isVisible() || r.isEmpty())
+                continue;
+            const QPoint at = widget->mapToGlobal(r.topLeft());
+            const QString name = action->objectName().isEmpty() && action->menu() ? action->menu()->objectName()
+                                                                                  : action->objectName();
+            out.append(QJsonObject{{QStringLiteral("cls"), QStringLiteral("QAction")},
+                                   {QStringLiteral("name"), name},
+                                   {QStringLiteral("text"), action->text()},
+                                   {QStringLiteral("enabled"), action->isEnabled()},
+                                   {QStringLiteral("window"), windowTitle},
+                                   {QStringLiteral("x"), at.x()},
+                                   {QStringLiteral("y"), at.y()},
+                                   {QStringLiteral("w"), r.width()},
+                                   {QStringLiteral("h"), r.height()}});
+        }
+    };
+    if (auto *bar = qobject_cast<QMenuBar *>(widget))
+        addActions(bar->actions(), [bar](QAction *a) { return bar->actionGeometry(a); });
+    else if (auto *menu = qobject_cast<QMenu *>(widget))
+        addActions(menu->actions(), [menu](QAction *a) { return menu->actionGeometry(a); });
+    for (QObject *child : widget->children())
+        if (auto *childWidget = qobject_cast<QWidget *>(child); childWidget && !childWidget->isWindow())
+            addWidget(out, childWidget, windowTitle);
+}
+
+void writeProbe(const QString &path)
+{
+    QJsonArray widgets;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            addWidget(widgets, top, top->windowTitle());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(QJsonDocument(widgets).toJson(QJsonDocument::Compact));
+    file.commit();
+}
+
+} // namespace
+
+void QVWidgetProbe::startFromEnvironment()
+{
+    const QString path = qEnvironmentVariable("QUORVAULT_WIDGET_PROBE");
+    if (path.isEmpty())
+        return;
+    auto *timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, qApp, [path] { writeProbe(path); });
+    timer->start(150);
+}
