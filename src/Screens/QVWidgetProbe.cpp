@@ -2,6 +2,7 @@
 
 #include "QVHoverButton.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,11 +12,43 @@
 #include <QMenuBar>
 #include <QSaveFile>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 
 #include <functional>
 
 namespace {
+
+// The rows on screen of a list, table or tree, by their first column's text.
+void addRows(QJsonArray &out, QAbstractItemView *view, const QModelIndex &parent, const QString &windowTitle,
+             int depth)
+{
+    QAbstractItemModel *model = view->model();
+    const int rows = qMin(model->rowCount(parent), 500);
+    const QRect visible = view->viewport()->rect();
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        const QRect r = view->visualRect(index);
+        if (r.isValid() && r.intersects(visible)) {
+            const QPoint at = view->viewport()->mapToGlobal(r.topLeft());
+            out.append(QJsonObject{{QStringLiteral("cls"), QStringLiteral("row")},
+                                   {QStringLiteral("name"), view->objectName()},
+                                   {QStringLiteral("text"), index.data(Qt::DisplayRole).toString()},
+                                   {QStringLiteral("enabled"), true},
+                                   {QStringLiteral("selected"), view->selectionModel()
+                                                                    && view->selectionModel()->isSelected(index)},
+                                   {QStringLiteral("window"), windowTitle},
+                                   {QStringLiteral("x"), at.x()},
+                                   {QStringLiteral("y"), at.y()},
+                                   {QStringLiteral("w"), r.width()},
+                                   {QStringLiteral("h"), r.height()}});
+        }
+        if (depth < 8 && model->hasChildren(index)) {
+            if (auto *tree = qobject_cast<QTreeView *>(view); tree && tree->isExpanded(index))
+                addRows(out, view, index, windowTitle, depth + 1);
+        }
+    }
+}
 
 void addWidget(QJsonArray &out, QWidget *widget, const QString &windowTitle)
 {
@@ -62,6 +95,8 @@ void addWidget(QJsonArray &out, QWidget *widget, const QString &windowTitle)
         addActions(bar->actions(), [bar](QAction *a) { return bar->actionGeometry(a); });
     else if (auto *menu = qobject_cast<QMenu *>(widget))
         addActions(menu->actions(), [menu](QAction *a) { return menu->actionGeometry(a); });
+    if (auto *view = qobject_cast<QAbstractItemView *>(widget); view && view->model())
+        addRows(out, view, view->rootIndex(), windowTitle, 0);
     for (QObject *child : widget->children())
         if (auto *childWidget = qobject_cast<QWidget *>(child); childWidget && !childWidget->isWindow())
             addWidget(out, childWidget, windowTitle);

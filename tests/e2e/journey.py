@@ -28,7 +28,10 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 # Steps that need a piece of the program that has not landed yet: their
 # failure is reported but does not fail the run. Empty once all is in.
-EXPECTED_MISSING = {}
+EXPECTED_MISSING = {
+    "copy and move inside the vault": "the vault commands (copy, cut, paste) have not landed",
+    "paste out through the X clipboard": "the vault commands (copy) have not landed",
+}
 
 PASSWORD = "FirstPass1"
 NEW_PASSWORD = "SecondPass2"
@@ -155,6 +158,29 @@ class Journey:
             self.xdo("click", button)
         time.sleep(0.25)  # drawn buttons act 0.1 s after mouse-up
 
+    def click_until(self, click_kw, until_kw, double=False, tries=4):
+        """Clicks until what the click should show is there (a dialog fading
+        out may still take the first click)."""
+        for _ in range(tries):
+            self.click(self.find(**click_kw), double=double)
+            try:
+                return self.find(timeout=2.5, **until_kw)
+            except StepFailed:
+                pass
+        return self.find(timeout=1, **until_kw)
+
+    def drag(self, source, target):
+        sx, sy = source["x"] + 20, source["y"] + source["h"] // 2
+        tx, ty = target["x"] + target["w"] // 2, target["y"] + target["h"] // 2
+        self.xdo("mousemove", "--sync", sx, sy)
+        self.xdo("mousedown", 1)
+        for k in range(1, 21):
+            self.xdo("mousemove", "--sync", sx + (tx - sx) * k // 20, sy + (ty - sy) * k // 20)
+            time.sleep(0.03)
+        time.sleep(0.3)
+        self.xdo("mouseup", 1)
+        time.sleep(0.3)
+
     def press(self, **kw):
         self.click(self.find(**kw))
 
@@ -250,7 +276,200 @@ def steps(j):
                 f.write(os.urandom(50_000 + i * 7919))
         with open(os.path.join(files_src, "notes.txt"), "w") as f:
             f.write("the notes of the trip\n" * 200)
-        raise StepFailed("adding a folder is not driven yet")
+        j.click(j.find(cls="row", text="Documents", what="Documents in the computer tree"))
+        photos = j.find(cls="row", text="Photos", name="folderSubFileTable", what="Photos in the computer table")
+        j.drag(photos, vault_row("Quorvault Drive"))
+        j.find(timeout=30, name="sureBtn", what="the result of the encode")
+        j.shot("encode-result")
+        j.press(name="sureBtn")
+
+    def vault_row(text, timeout=10):
+        end = time.time() + timeout
+        while time.time() < end:
+            table = j.query(name="folderSubFileTable")
+            left = table[0]["x"] - 100 if table else 560
+            rows = [w for w in j.query(cls="row", text=text) if w["x"] < left and w["text"] == text]
+            if rows:
+                return rows[-1]
+            time.sleep(0.1)
+        raise StepFailed("not in the vault area: " + text)
+
+    def open_vault_folder(name, expect):
+        for _ in range(4):
+            j.click(vault_row(name), double=True)
+            try:
+                return vault_row(expect, timeout=3)
+            except StepFailed:
+                pass
+        return vault_row(expect, timeout=1)
+
+    def browse():
+        open_vault_folder("Quorvault Drive", "Photos")
+        open_vault_folder("Photos", "notes.txt")
+        for name in ["notes.txt"] + ["photo%d.bin" % i for i in range(5)]:
+            vault_row(name)
+
+    def search():
+        field = [w for w in j.query(cls="QLineEdit") if w["y"] < 120][-1]
+        j.type_into(field, "notes")
+        j.key("Return")
+        vault_row("notes.txt")
+        time.sleep(0.5)
+        j.shot("search-result")
+        j.xdo("key", "ctrl+a")
+        j.key("BackSpace", "Return")
+        vault_row("photo0.bin")
+
+    def open_file():
+        j.click(vault_row("notes.txt"), double=True)
+        time.sleep(1.5)
+        if not j.app_running():
+            raise StepFailed("the program ended")
+
+    def copy_out():
+        j.click(j.find(cls="row", text="Desktop", name="computerFileTreeTable"))
+        time.sleep(1.0)
+        table = j.find(name="folderSubFileTable")
+        j.drag(vault_row("photo3.bin"), dict(table, h=table["h"] // 2))
+        out = os.path.join(out_dir, "photo3.bin")
+        end = time.time() + 30
+        while time.time() < end and not os.path.exists(out):
+            time.sleep(0.2)
+        j.find(timeout=30, name="sureBtn", what="the result of the decode")
+        j.shot("decode-result")
+        j.press(name="sureBtn")
+        if not os.path.exists(out):
+            raise StepFailed("photo3.bin did not reach the Desktop")
+        if not filecmp.cmp(out, os.path.join(files_src, "photo3.bin"), shallow=False):
+            raise StepFailed("the decoded photo3.bin differs from the original")
+
+    def vault_table():
+        tables = [w for w in j.query(cls="QTableView") if w["x"] < 300]
+        if not tables:
+            raise StepFailed("no vault page on screen")
+        t = tables[-1]
+        return dict(t, y=t["y"] + t["h"] - 60, h=40)
+
+    def conflict():
+        # A file of the same name into the same vault folder: "keep both" answers it.
+        j.click_until(dict(cls="row", text="Documents", name="computerFileTreeTable"),
+                      dict(cls="row", text="Photos", name="folderSubFileTable"))
+        notes = j.click_until(dict(cls="row", text="Photos", name="folderSubFileTable"),
+                              dict(cls="row", text="notes.txt", name="folderSubFileTable"), double=True)
+        j.drag(notes, vault_table())
+        j.find(timeout=30, name="checkBoxBtn", what="the conflict prompt")
+        time.sleep(0.3)
+        j.shot("conflict-prompt")
+        j.press(name="sureBtn")
+        j.find(timeout=30, name="sureBtn", what="the result after keep both")
+        j.shot("conflict-result")
+        j.press(name="sureBtn")
+        end = time.time() + 10
+        while time.time() < end:
+            names = [w["text"] for w in j.query(cls="row") if w["x"] < 300 and w["text"].startswith("notes")]
+            if len(names) >= 2:
+                return
+            time.sleep(0.2)
+        raise StepFailed("keep both left one notes file: %s" % names)
+
+    def copy_move_inside():
+        j.menu("copy")
+        raise StepFailed("copy and paste inside the vault")
+
+    def paste_out():
+        j.menu("copy")
+        raise StepFailed("copy to the X clipboard")
+
+    def backup():
+        before = set(os.listdir(os.path.join(j.home, "Documents")))
+        j.menu("backupData")
+        j.find(timeout=60, name="sureBtn", what="the result of the backup")
+        j.shot("backup-result")
+        j.press(name="sureBtn")
+        if set(os.listdir(os.path.join(j.home, "Documents"))) == before:
+            raise StepFailed("no backup folder in Documents")
+
+    def change_password():
+        j.menu("changePW")
+        j.type_into(j.find(name="currentPWTextField", what="the change-password window"), PASSWORD)
+        j.type_into(j.find(name="thisPWTextField"), NEW_PASSWORD)
+        j.type_into(j.find(name="thisPWAgainTextField"), NEW_PASSWORD)
+        j.type_into(j.find(name="pwTipStringLab"), "second")
+        j.shot("change-password-filled")
+        form_ok = j.query(name="sureBtn")[-1]
+        j.click(form_ok)
+        end = time.time() + 20
+        reminder = None
+        while time.time() < end and reminder is None:
+            others = [w for w in j.query(name="sureBtn") if (w["x"], w["y"]) != (form_ok["x"], form_ok["y"])]
+            reminder = others[-1] if others else None
+            time.sleep(0.1)
+        if reminder is None:
+            raise StepFailed("no message after the change")
+        time.sleep(0.3)
+        j.shot("password-changed")
+        for _ in range(4):
+            j.click(reminder)
+            try:
+                j.find(timeout=4, name="secureTextField", what="the sign-in page after the lock")
+                break
+            except StepFailed:
+                pass
+        j.find(timeout=10, name="secureTextField", what="the sign-in page after the lock")
+
+    def sign_in_new():
+        sign_in(NEW_PASSWORD)
+
+    def lock_and_sign_in():
+        j.press(name="lockBtn")
+        j.find(timeout=20, name="secureTextField", what="the sign-in page after the lock")
+        j.shot("locked")
+        sign_in(NEW_PASSWORD)
+
+    def restore():
+        j.menu("restoreData")
+        before = {(w["x"], w["y"]) for w in j.query(cls="row")}
+        chooser = j.find(name="selectedRsumeDesBtn")
+        j.click(chooser, dx=chooser["w"] - 14)
+        end = time.time() + 10
+        choices = []
+        while time.time() < end and not choices:
+            choices = [w for w in j.query(cls="row") if (w["x"], w["y"]) not in before]
+            time.sleep(0.1)
+        if not choices:
+            raise StepFailed("the source list did not open")
+        j.shot("restore-sources")
+        j.click(choices[0])  # Documents, where the backup went
+        j.press(name="pageOneNextBtn")
+        row = j.find(cls="row", name="pageTwoTableView", what="a backup row")
+        j.click(row)
+        j.press(name="pageTwoNextBtn")
+        j.press(name="pageThreeRsumeBtn")
+        j.find(timeout=60, name="pageFiveSureBtn", what="the restore result")
+        j.shot("restore-result")
+        j.press(name="pageFiveSureBtn")
+        j.find(timeout=20, name="secureTextField", what="the sign-in page after the restore")
+        sign_in(PASSWORD)
+        open_vault_folder("Quorvault Drive", "Photos")
+
+    def format_vault():
+        j.menu("format")
+        j.press(name="sureBtn", what="the format question") if False else j.press(name="sureBtn")
+        j.find(timeout=30, name="sureBtn", what="the format result")
+        time.sleep(0.3)
+        j.shot("format-result")
+        j.press(name="sureBtn")
+        j.wait_app_exit()
+        if os.path.exists(os.path.join(j.drive, ".Quorvault")):
+            raise StepFailed("the vault folder is still on the drive")
+
+    def start_again():
+        j.start_app()
+        j.find(timeout=20, name="acceptBox", what="the agreement on a drive without a vault")
+
+    def drive_goes_away():
+        os.rename(j.drive, j.drive + "-gone")
+        j.wait_app_exit(20)
 
     return [
         ("first start", first_start),
@@ -258,6 +477,21 @@ def steps(j):
         ("create account", create_account),
         ("sign in", sign_in),
         ("add a folder of files", add_folder),
+        ("browse", browse),
+        ("search", search),
+        ("open a file", open_file),
+        ("copy out and compare", copy_out),
+        ("add again, conflict answered", conflict),
+        ("copy and move inside the vault", copy_move_inside),
+        ("paste out through the X clipboard", paste_out),
+        ("backup", backup),
+        ("change password", change_password),
+        ("sign in with the new password", sign_in_new),
+        ("lock and sign in again", lock_and_sign_in),
+        ("restore the backup", restore),
+        ("format", format_vault),
+        ("start again", start_again),
+        ("drive goes away", drive_goes_away),
     ]
 
 
@@ -292,8 +526,10 @@ def main():
                 status = "expected-missing" if name in EXPECTED_MISSING else "FAIL"
                 if status == "FAIL":
                     failed = True
+                    blocked = name
                 results.append((name, status, msg + (" (" + EXPECTED_MISSING[name] + ")" if name in EXPECTED_MISSING else "")))
-                blocked = name
+                # close whatever the failed step left open
+                j.key("Escape")
     finally:
         j.stop()
     width = max(len(n) for n, _, _ in results) if results else 10
