@@ -86,6 +86,7 @@ class Journey:
             "DISPLAY": self.display,
             "LANG": "zh_CN.UTF-8" if self.args.lang == "zh-Hans" else "en_US.UTF-8",
             "LANGUAGE": "zh_CN" if self.args.lang == "zh-Hans" else "en_US",
+            "LC_ALL": "zh_CN.UTF-8" if self.args.lang == "zh-Hans" else "en_US.UTF-8",
         })
         env.pop("QT_QPA_PLATFORM", None)
         if os.path.exists(self.probe_file):
@@ -214,6 +215,7 @@ class Journey:
         self.click(entry)
 
     def shot(self, label):
+        time.sleep(0.4)  # let a dialog's fade end
         self.shot_no += 1
         path = os.path.join(self.shots, "%02d-%s.png" % (self.shot_no, label))
         subprocess.run(["import", "-window", "root", path], check=False,
