@@ -266,9 +266,16 @@ def steps(j):
         j.find(timeout=15, name="secureTextField", what="the sign-in page")
 
     def sign_in(password=PASSWORD):
-        j.type_into(j.find(timeout=15, name="secureTextField"), password)
-        j.press(name="sureBtn", window="")
-        j.find(timeout=15, name="QVMainViewController", what="the main view")
+        # After a lock the page checks the drive first and takes no attempt meanwhile.
+        for _ in range(3):
+            j.type_into(j.find(timeout=15, name="secureTextField"), password)
+            j.press(name="sureBtn", window="")
+            try:
+                j.find(timeout=6, name="QVMainViewController", what="the main view")
+                break
+            except StepFailed:
+                j.key("Escape")
+        j.find(timeout=5, name="QVMainViewController", what="the main view")
         time.sleep(0.5)
 
     def add_folder():
