@@ -89,10 +89,15 @@ bool QVProtectDragData::holdsComputerFiles(const QMimeData *data)
     return data && data->hasFormat(FileUrlType) && !data->hasFormat(CustomWriteType);
 }
 
+bool QVProtectDragData::holdsOwnDraggedRows(const QMimeData *data)
+{
+    // A drag inside the program hands the drop its own data object.
+    return qobject_cast<const QVProtectDragData *>(data) && data->hasFormat(DragProtectAreaType);
+}
+
 bool QVProtectDragData::validateDrop(const QMimeData *data)
 {
-    return data && (data->hasFormat(ToComputerAreaType) || data->hasFormat(DragProtectAreaType)
-                    || holdsComputerFiles(data));
+    return data && (data->hasFormat(ToComputerAreaType) || holdsOwnDraggedRows(data) || holdsComputerFiles(data));
 }
 
 QVComputerItemList QVProtectDragData::computerAreaItems(const QMimeData *data)

@@ -43,6 +43,10 @@ public:
     static QStringList acceptedDropTypes();
     // Files of the computer: file URLs that are not one of our own exports.
     static bool holdsComputerFiles(const QMimeData *data);
+    // Row numbers of a page of this program: they name rows of the page that
+    // wrote them, so the same format from another program (another copy of
+    // ours, attached to another vault) names nothing here.
+    static bool holdsOwnDraggedRows(const QMimeData *data);
     // A vault page takes the drop at all (copy operation), by its formats.
     static bool validateDrop(const QMimeData *data);
     // The {"isDir", "path"} items of "protectArea.to.computerArea"; missing

@@ -126,7 +126,7 @@ QVProtectDropResult QVProtectPage::dropResult(bool isDisplaySrarchResult, const 
     }
 
     // Vault items of a page: only onto a folder.
-    if (!data->hasFormat(QVProtectDragData::DragProtectAreaType) || !onRow || !onRow->isDirectory())
+    if (!QVProtectDragData::holdsOwnDraggedRows(data) || !onRow || !onRow->isDirectory())
         return result;
     result.outcome = QVProtectDropResult::ProtectFiles;
     result.destination = onRow;

@@ -48,6 +48,12 @@ QMimeData *fileManagerDrag(const QString &path, bool ownExport = false)
 
 QMimeData *vaultDrag(const QList<int> &rows)
 {
+    return new QVProtectDragData(rows, {});
+}
+
+// The same row numbers as another program (another copy of ours) offers them.
+QMimeData *foreignVaultDrag(const QList<int> &rows)
+{
     auto *data = new QMimeData;
     data->setData(QVProtectDragData::DragProtectAreaType, QVProtectDragData::archiveRows(rows));
     return data;
@@ -190,6 +196,10 @@ TEST(QVProtectPages, DropRuleTable)
          {0, true}, R::ProtectFiles, v.f, {"F", "x.txt"}},
         {"vault items above a row", false, false, [] { return vaultDrag({1}); }, {0, false}, R::Refused, nullptr, {}},
         {"vault items onto a file row", false, false, [] { return vaultDrag({0}); }, {1, true}, R::Refused, nullptr, {}},
+        {"another program's rows onto a folder row", false, false, [] { return foreignVaultDrag({1}); }, {0, true},
+         R::Refused, nullptr, {}},
+        {"another program's rows in search mode: nothing", true, false, [] { return foreignVaultDrag({1}); }, {0, true},
+         R::Refused, nullptr, {}},
         {"top level, computer items onto the vault root", false, true, computer, {0, true}, R::ComputerItems, root, {"/home/u/a.txt"}},
         {"top level, files on the empty area", false, true, files, {1, false}, R::ComputerItems, root, {dropped}},
         {"foreign type", false, false, plainText, {0, true}, R::Refused, nullptr, {}},
@@ -221,6 +231,8 @@ TYPED_TEST(QVProtectPageEvents, DragMoveAndDropEventsRunTheRule)
     ASSERT_EQ(p.page.model()->rowCount(), 2);
 
     EXPECT_EQ(p.dragAndDrop(plainText(), p.centreOf(0)), std::make_pair(false, false));
+    EXPECT_EQ(p.dragAndDrop(foreignVaultDrag({1}), p.centreOf(0)), std::make_pair(false, false));
+    EXPECT_TRUE(p.r.protectFiles.isEmpty());
 
     EXPECT_EQ(p.dragAndDrop(computerAreaDrag(), p.centreOf(0)), std::make_pair(true, true));
     EXPECT_EQ(p.r.destination, p.f);
