@@ -124,12 +124,9 @@ protected:
 
     void SetUp() override
     {
-        vault.mkdir("/A");
-        vault.mkdir("/A/B");
-        vault.mkdir("/A/C");
-        vault.putFile("/A/b.txt", "bee");
-        vault.putFile("/A/a.png", "ay");
-        vault.putFile("/top.txt", "top of the vault");
+        ASSERT_TRUE(vault.mkdir("/A") && vault.mkdir("/A/B") && vault.mkdir("/A/C") && vault.putFile("/A/b.txt", "bee")
+                    && vault.putFile("/A/a.png", "ay") && vault.putFile("/top.txt", "top of the vault"))
+            << qPrintable(vault.failure());
         QGuiApplication::clipboard()->clear();
         clock = std::make_unique<QVManualClock>();
         tab = makeTab(&vault.manager);

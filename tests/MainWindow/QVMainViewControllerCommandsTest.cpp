@@ -120,11 +120,9 @@ protected:
 
     void SetUp() override
     {
-        vault.mkdir("/A");
-        vault.putFile("/A/bee.txt", "bee");
-        vault.putFile("/A/sea.png", "png");
-        vault.putFile("/A/cat.txt", "cat");
-        vault.putFile("/top.txt", "top");
+        ASSERT_TRUE(vault.mkdir("/A") && vault.putFile("/A/bee.txt", "bee") && vault.putFile("/A/sea.png", "png")
+                    && vault.putFile("/A/cat.txt", "cat") && vault.putFile("/top.txt", "top"))
+            << qPrintable(vault.failure());
         QDir(home.path(QString())).mkpath(QStringLiteral("Desktop"));
         QGuiApplication::clipboard()->clear();
         clock = std::make_unique<QVManualClock>();

@@ -62,6 +62,7 @@ protected:
 
     void SetUp() override
     {
+        ASSERT_TRUE(vault.isReady()) << qPrintable(vault.failure());
         view = new QVMainViewController;
         QList<QMenu *> menus;
         for (QAction *top : menuRoot->actions())
@@ -132,7 +133,7 @@ TEST_F(MaintenanceTest, ChangePasswordOpensAChildWindowWhoseSuccessLocks)
 
 TEST_F(MaintenanceTest, BackupShowsItsDialogThenTheSuccessReminder)
 {
-    vault.putFile("/a.txt", QByteArray(4096, 'x'));
+    ASSERT_TRUE(vault.putFile("/a.txt", QByteArray(4096, 'x'))) << qPrintable(vault.failure());
     view->backUpData(nullptr);
     QVProgressAlertView *progress = presented<QVProgressAlertView>(view);
     ASSERT_NE(progress, nullptr);

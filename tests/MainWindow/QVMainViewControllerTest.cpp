@@ -290,10 +290,9 @@ protected:
 
     void SetUp() override
     {
-        vault.mkdir("/A");
-        vault.putFile("/A/bee.txt", "bee");
-        vault.putFile("/A/sea.png", "png");
-        vault.putFile("/top.txt", "top");
+        ASSERT_TRUE(vault.mkdir("/A") && vault.putFile("/A/bee.txt", "bee") && vault.putFile("/A/sea.png", "png")
+                    && vault.putFile("/top.txt", "top"))
+            << qPrintable(vault.failure());
         QDir(home.path(QString())).mkpath(QStringLiteral("Desktop"));
         for (const char *name : {"one.txt", "two.txt"}) {
             QFile file(home.path(QStringLiteral("Desktop/") + QLatin1String(name)));

@@ -7,8 +7,8 @@
 #include "QVTool.h"
 #include "QVViewController.h"
 #include "temporary_home.h"
+#include "trial_vault.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -24,28 +24,19 @@ class VaultScreenTest : public ::testing::Test
 protected:
     QVDiskFileManager &manager = QVDiskFileManager::shareDiskFileManager();
     TemporaryHome home;
-    QTemporaryDir drive;
+    TrialVault trial{TrialVault::SharedManager, {QStringLiteral("secret1"), QString()}};
     QVViewController presenter;
 
     void SetUp() override
     {
-        ASSERT_TRUE(drive.isValid());
-        manager.logOutComplate({});
-        bool ok = false;
-        manager.startManagerWithDiskPath(drive.path(), [&](const QVDiskResultObjct &r) { ok = r.isSuccess(); });
-        ASSERT_TRUE(ok);
-        manager.createAccountWithPassword(QStringLiteral("secret1"), QString(),
-                                          [&](const QVDiskResultObjct &r) { ok = r.isSuccess(); });
-        ASSERT_TRUE(ok);
-        manager.loginWithPassword(QStringLiteral("secret1"), [&](const QVDiskResultObjct &r) { ok = r.isSuccess(); });
-        ASSERT_TRUE(ok);
+        ASSERT_TRUE(trial.isReady()) << qPrintable(trial.failure());
         presenter.resize(640, 460);
         presenter.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&presenter));
     }
     void TearDown() override { manager.logOutComplate({}); }
 
-    QString vault() const { return drive.filePath(QStringLiteral(".Quorvault")); }
+    QString vault() const { return trial.drive.filePath(QStringLiteral(".Quorvault")); }
 };
 
 } // namespace screens_test

@@ -6,13 +6,13 @@
 #include "QVTool.h"
 #include "fs.h"
 #include "node_names.h"
+#include "trial_vault.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QLoggingCategory>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <map>
@@ -76,26 +76,17 @@ class VaultTreeTest : public ::testing::Test
 {
 protected:
     QVDiskFileManager &manager = QVDiskFileManager::shareDiskFileManager();
-    QTemporaryDir drive;
+    TrialVault trial{TrialVault::SharedManager};
     NodePtr container; // the last loaded tree, held as the vault area holds it
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(drive.isValid());
-        attach();
-        bool made = false;
-        manager.createAccountWithPassword(QStringLiteral("secret12"), QStringLiteral("hint"),
-                                          [&](const QVDiskResultObjct &r) { made = r.isSuccess(); });
-        ASSERT_TRUE(made);
-        signIn();
-    }
+    void SetUp() override { ASSERT_TRUE(trial.isReady()) << qPrintable(trial.failure()); }
 
     void TearDown() override { logOut(); }
 
     void attach()
     {
         bool attached = false;
-        manager.startManagerWithDiskPath(drive.path(), [&](const QVDiskResultObjct &r) { attached = r.isSuccess(); });
+        manager.startManagerWithDiskPath(trial.drive.path(), [&](const QVDiskResultObjct &r) { attached = r.isSuccess(); });
         ASSERT_TRUE(attached);
     }
     void signIn()

@@ -9,6 +9,7 @@
 #include "QVProtectFileWrapper.h"
 #include "fs.h"
 #include "temporary_home.h"
+#include "trial_vault.h"
 #include "wait_for.h"
 
 #include <QClipboard>
@@ -53,23 +54,14 @@ class PasteExportTest : public ::testing::Test
 protected:
     QVDiskFileManager &manager = QVDiskFileManager::shareDiskFileManager();
     TemporaryHome home;
-    QTemporaryDir drive;
+    TrialVault trial{TrialVault::SharedManager, {QStringLiteral("secret1"), QString()}};
     ProtectPtr root;
     QVPasteProtectFileOutAppModel model;
     Completion completion;
 
     void SetUp() override
     {
-        ASSERT_TRUE(drive.isValid());
-        manager.logOutComplate({});
-        bool ok = false;
-        manager.startManagerWithDiskPath(drive.path(), [&](const QVDiskResultObjct &r) { ok = r.isSuccess(); });
-        ASSERT_TRUE(ok);
-        manager.createAccountWithPassword(QStringLiteral("secret1"), QString(),
-                                          [&](const QVDiskResultObjct &r) { ok = r.isSuccess(); });
-        ASSERT_TRUE(ok);
-        manager.loginWithPassword(QStringLiteral("secret1"), [&](const QVDiskResultObjct &r) { ok = r.isSuccess(); });
-        ASSERT_TRUE(ok);
+        ASSERT_TRUE(trial.isReady()) << qPrintable(trial.failure());
         ASSERT_EQ(fs_mkdir("/x"), 0);
         ASSERT_EQ(fs_mkdir("/y"), 0);
         write("/x/a.txt", "alpha", 5);

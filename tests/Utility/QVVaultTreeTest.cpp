@@ -167,6 +167,7 @@ TEST(QVComputerTree, AnnouncesEachListTheChildJoins)
 #include "QVDiskFileManager.h"
 #include "QVDiskResultObjct.h"
 #include "fs.h"
+#include "trial_vault.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractListModel>
@@ -252,24 +253,16 @@ void collectTesterComplaints(QtMsgType type, const QMessageLogContext &context, 
 class QVVaultTreeRunsTest : public ::testing::Test
 {
 protected:
-    QVDiskFileManager manager;  // a manager of the test's own
-    QTemporaryDir drive;
+    TrialVault vault{TrialVault::OwnManager, {QStringLiteral("secret1"), QStringLiteral("hint")}};
+    QVDiskFileManager &manager = vault.manager;
     QTemporaryDir computer;
     ProtectPtr root;
     QtMessageHandler previousHandler = nullptr;
 
     void SetUp() override
     {
-        ASSERT_TRUE(drive.isValid() && computer.isValid());
-        QVDiskFileManager::shareDiskFileManager().logOutComplate([](const QVDiskResultObjct &) {});
+        ASSERT_TRUE(vault.isReady() && computer.isValid()) << qPrintable(vault.failure());
         bool ok = false;
-        auto okBlock = [&](const QVDiskResultObjct &r) { ok = r.isSuccess(); };
-        manager.startManagerWithDiskPath(drive.path(), okBlock);
-        ASSERT_TRUE(ok);
-        manager.createAccountWithPassword(QStringLiteral("secret1"), QStringLiteral("hint"), okBlock);
-        ASSERT_TRUE(ok);
-        manager.loginWithPassword(QStringLiteral("secret1"), okBlock);
-        ASSERT_TRUE(ok);
         manager.acquireProtectFileWithComplate([&](const QVDiskResultObjct &r) { ok = r.isSuccess(); });
         ASSERT_TRUE(ok && manager.vaultTree().rootContainer());
         root = manager.vaultTree().rootContainer()->allSubFileArray().value(0);

@@ -3,56 +3,25 @@
 // with ImageMagick's import. Not a test: a person runs it under Xvfb and
 // looks at the pictures.
 //   DISPLAY=:N main_view_shots [output folder]   (default: ./main_view_shots)
-#include "QVDiskFileManager.h"
-#include "QVDiskResultObjct.h"
-#include "QVMainMenu.h"
-#include "QVMainViewController.h"
 #include "QVHoverImgBtn.h"
 #include "QVProtectPage.h"
-#include "QVProtectTabViewController.h"
 #include "QVTool.h"
-#include "fs.h"
+#include "real_run.h"
+#include "temporary_home.h"
+#include "trial_vault.h"
+#include "vault_folder.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QAbstractItemView>
-#include <QElapsedTimer>
+#include <QApplication>
 #include <QEnterEvent>
 #include <QFile>
-#include <QMainWindow>
 #include <QMenuBar>
-#include <QProcess>
 #include <QStyleFactory>
-#include <QTemporaryDir>
-#include <QTextStream>
-
-#include <functional>
 
 namespace {
 
-void waitUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// Lets the window settle (spinners fade, the sort's delayed reload runs).
-void settle(int ms = 1600)
-{
-    waitUntil([] { return false; }, ms);
-}
-
-void putFile(const char *path, int size)
-{
-    const QByteArray bytes(size, 'q');
-    const fs_handle handle = fs_open(path, FS_OPEN_WRITE, static_cast<uint64_t>(bytes.size()));
-    if (handle < 0)
-        return;
-    fs_write(handle, bytes.constData(), int(bytes.size()));
-    fs_close(handle);
-}
+// Long enough for spinners to fade and the sort's delayed reload to run.
+constexpr int kSettle = 1600;
 
 // The menu titles of the launch, in the current language.
 void titleMenu(QMenu *root)
@@ -84,81 +53,57 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("main_view_shots");
-    QDir().mkpath(out);
+    ScreenShots shots(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("main_view_shots"));
 
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qunsetenv("XDG_DATA_HOME");
-    qunsetenv("XDG_CONFIG_HOME");
+    TemporaryHome home;
     // Something for the computer area to show.
     for (const char *folder : {"Desktop/Projects", "Downloads", "Documents"})
-        QDir(home.path()).mkpath(QString::fromLatin1(folder));
+        QDir().mkpath(home.path(QString::fromLatin1(folder)));
     for (const char *name : {"Desktop/budget.xlsx", "Desktop/photo.jpg", "Desktop/readme.txt"}) {
-        QFile file(home.filePath(QString::fromLatin1(name)));
+        QFile file(home.path(QString::fromLatin1(name)));
         if (file.open(QIODevice::WriteOnly))
             file.write(QByteArray(4096, 'x'));
     }
-    QTemporaryDir drive;
-    QVDiskFileManager &manager = QVDiskFileManager::shareDiskFileManager();
-    bool ok = false;
-    manager.startManagerWithDiskPath(drive.path(), [&](const QVDiskResultObjct &r) { ok = r.isSuccess(); });
-    manager.createAccountWithPassword(QStringLiteral("secret12"), QStringLiteral("hint"),
-                                      [&](const QVDiskResultObjct &r) { ok = ok && r.isSuccess(); });
-    manager.loginWithPassword(QStringLiteral("secret12"), [&](const QVDiskResultObjct &r) { ok = ok && r.isSuccess(); });
-    if (!ok) {
-        QTextStream(stderr) << "could not make the trial vault\n";
+    TrialVault vault(TrialVault::SharedManager);
+    vault.mkdir("/Documents");
+    vault.mkdir("/Photos");
+    const struct {
+        const char *path;
+        int size;
+    } files[] = {{"/Documents/plan.txt", 2048}, {"/report.txt", 12000},   {"/song.mp3", 3500000},
+                 {"/holiday.png", 820000},      {"/archive.zip", 64000}, {"/movie.mp4", 5200000},
+                 {"/notes.md", 900}};
+    for (const auto &f : files)
+        vault.putFile(f.path, QByteArray(f.size, 'q'));
+    if (!vault.isReady()) {
+        QTextStream(stderr) << vault.failure() << "\n";
         return 1;
     }
-    fs_mkdir("/Documents");
-    fs_mkdir("/Photos");
-    putFile("/Documents/plan.txt", 2048);
-    putFile("/report.txt", 12000);
-    putFile("/song.mp3", 3500000);
-    putFile("/holiday.png", 820000);
-    putFile("/archive.zip", 64000);
-    putFile("/movie.mp4", 5200000);
-    putFile("/notes.md", 900);
 
-    int shot = 0;
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh-Hans")}) {
         QVTool::shareTool().setLanguageName(language);
         titleMenu(QVMainMenu::sharedMainMenu().mainMenu());
 
-        QMainWindow window;
-        window.setWindowTitle(QStringLiteral("Quorvault"));
-        QVMainMenu::sharedMainMenu().attachToWindow(&window);
-        auto *view = new QVMainViewController;
-        window.setCentralWidget(view);
-        window.resize(1280, 800);
-        window.move(0, 0);
-        QVProtectTabViewController *tab = view->protectTabVC();
-        bool loaded = false;
-        QObject::connect(tab, &QVProtectTabViewController::treeLoaded, [&loaded](bool) { loaded = true; });
-        window.show();
-        waitUntil([&loaded] { return loaded; }, 5000);
-        settle();
+        MainWindowRun run;
+        QVMainViewController *view = run.view;
+        QVProtectTabViewController *tab = run.tab();
+        run.show();
+        settle(kSettle);
 
         // The top level, then inside the vault root.
         auto capture = [&](const QString &name) {
-            settle();
-            const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(out).arg(++shot, 2, 10, QLatin1Char('0'))
-                                     .arg(language, name);
-            QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
-            QTextStream(stdout) << file << "\n";
+            settle(kSettle);
+            shots.take(language, name);
         };
         capture(QStringLiteral("top-detail"));
-        const QVProtectFileWrapperPtr root = tab->rootProtectFileWrapper()->allSubFileArray().first();
-        QVProtectTabViewController::enterFolderInHistory(tab->historyShowWrappers(),
-                                                         tab->currentShowWrapperContainer(), root);
-        tab->enterFolderReaction(tab->currentPageIndex());
+        enterVaultFolder(tab, vaultRootFolder(tab));
         capture(QStringLiteral("vault-detail"));
         tab->showWithIndex(QVProtectTabViewController::PageList);
         capture(QStringLiteral("vault-list"));
         tab->showWithIndex(QVProtectTabViewController::PageThumb);
         capture(QStringLiteral("vault-thumb"));
         tab->showWithIndex(QVProtectTabViewController::PageDetailList);
-        settle();
+        settle(kSettle);
         // One folder selected in the page, a dock tip shown, the context menu open.
         auto *page = static_cast<QVProtectPage *>(tab->page(QVProtectTabViewController::PageDetailList));
         page->itemView()->selectionModel()->select(page->model()->index(0, 0),
@@ -172,8 +117,7 @@ int main(int argc, char **argv)
         menu->popup(page->itemView()->viewport()->mapToGlobal(QPoint(120, 40)));
         capture(QStringLiteral("vault-context-menu"));
         menu->hide();
-        window.close();
+        run.window.close();
     }
-    manager.logOutComplate([](const QVDiskResultObjct &) {});
     return 0;
 }

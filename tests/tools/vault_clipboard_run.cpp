@@ -8,18 +8,16 @@
 //       three files in the vault root and runs the copy or cut command. Then
 //       prints "READY", and "VAULT name,name,..." with the vault root's files
 //       now and whenever the vault tree changes. Quits after 60 seconds.
-#include "QVDiskFileManager.h"
-#include "QVDiskResultObjct.h"
 #include "QVMainViewController.h"
 #include "QVProtectTabViewController.h"
 #include "QVVaultTree.h"
-#include "fs.h"
+#include "trial_vault.h"
+#include "vault_folder.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -35,17 +33,9 @@ QByteArray randomBytes(int size)
     return bytes;
 }
 
-bool makeVault(QVDiskFileManager &manager, const QString &drive, const QString &expected)
+// The vault's files, their bytes also written to expected.
+bool fillVault(TrialVault &vault, const QString &expected)
 {
-    bool ok = false;
-    const auto check = [&ok](const QVDiskResultObjct &r) { ok = r.isSuccess(); };
-    manager.startManagerWithDiskPath(drive, check);
-    if (ok)
-        manager.createAccountWithPassword(QStringLiteral("secret12"), QStringLiteral("hint"), check);
-    if (ok)
-        manager.loginWithPassword(QStringLiteral("secret12"), check);
-    if (!ok)
-        return false;
     const struct {
         const char *name;
         QByteArray bytes;
@@ -54,9 +44,7 @@ bool makeVault(QVDiskFileManager &manager, const QString &drive, const QString &
                  {"notes.md", "# notes\nkept encrypted\n"}};
     QDir().mkpath(expected);
     for (const auto &f : files) {
-        const QByteArray path = "/" + QByteArray(f.name);
-        const fs_handle h = fs_open(path.constData(), FS_OPEN_WRITE, uint64_t(f.bytes.size()));
-        if (h < 0 || fs_write(h, f.bytes.constData(), int(f.bytes.size())) != int(f.bytes.size()) || fs_close(h) != 0)
+        if (!vault.putFile(("/" + QByteArray(f.name)).constData(), f.bytes))
             return false;
         QFile copy(QDir(expected).filePath(QString::fromLatin1(f.name)));
         if (!copy.open(QIODevice::WriteOnly) || copy.write(f.bytes) != f.bytes.size())
@@ -84,10 +72,9 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "usage: vault_clipboard_run copy|cut FOLDER\n";
         return 2;
     }
-    QTemporaryDir drive;
-    QVDiskFileManager &manager = QVDiskFileManager::shareDiskFileManager();
-    if (!makeVault(manager, drive.path(), QString::fromLocal8Bit(argv[2]))) {
-        out << "FAILED to make the vault" << Qt::endl;
+    TrialVault vault(TrialVault::SharedManager);
+    if (!fillVault(vault, QString::fromLocal8Bit(argv[2]))) {
+        out << "FAILED to make the vault: " << vault.failure() << Qt::endl;
         return 1;
     }
 
@@ -102,10 +89,8 @@ int main(int argc, char **argv)
             QCoreApplication::exit(1);
             return;
         }
-        const QVProtectFileWrapperPtr root = tab->rootProtectFileWrapper()->allSubFileArray().first();
-        QVProtectTabViewController::enterFolderInHistory(tab->historyShowWrappers(),
-                                                         tab->currentShowWrapperContainer(), root);
-        tab->enterFolderReaction(tab->currentPageIndex());
+        const QVProtectFileWrapperPtr root = vaultRootFolder(tab);
+        enterVaultFolder(tab, root);
         QTimer::singleShot(500, &view, [&view, tab, root, mode] {
             QVProtectFileWrapperList files;
             for (const auto &child : root->allSubFileArray())
@@ -117,12 +102,9 @@ int main(int argc, char **argv)
             out << "VAULT " << vaultFiles(root) << Qt::endl;
         });
     });
-    QObject::connect(&manager.vaultTree(), &QVVaultTree::childrenRemoved, &view, [tab] {
-        out << "VAULT " << vaultFiles(tab->rootProtectFileWrapper()->allSubFileArray().first()) << Qt::endl;
-    });
+    QObject::connect(&vault.manager.vaultTree(), &QVVaultTree::childrenRemoved, &view,
+                     [tab] { out << "VAULT " << vaultFiles(vaultRootFolder(tab)) << Qt::endl; });
     view.loadViewIfNeeded();
     QTimer::singleShot(60000, qApp, &QCoreApplication::quit);
-    const int code = QApplication::exec();
-    manager.logOutComplate([](const QVDiskResultObjct &) {});
-    return code;
+    return QApplication::exec();
 }

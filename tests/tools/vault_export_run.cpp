@@ -12,12 +12,10 @@
 //   vault_export_run receiver FOLDER
 //       Shows a drop window at (700, 0); on a drop of file URLs it copies the
 //       files into FOLDER, prints "RECEIVED name" for each and quits.
-#include "QVDiskFileManager.h"
-#include "QVDiskResultObjct.h"
 #include "QVProtectDetailListViewController.h"
 #include "QVProtectDragData.h"
 #include "QVVaultTree.h"
-#include "fs.h"
+#include "trial_vault.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,7 +26,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -68,37 +65,14 @@ private:
     QString m_folder;
 };
 
-bool makeVault(QVDiskFileManager &manager, const QString &drive)
-{
-    bool ok = false;
-    const auto check = [&ok](const QVDiskResultObjct &r) { ok = r.isSuccess(); };
-    manager.startManagerWithDiskPath(drive, check);
-    if (ok)
-        manager.createAccountWithPassword(QStringLiteral("secret12"), QStringLiteral("hint"), check);
-    if (ok)
-        manager.loginWithPassword(QStringLiteral("secret12"), check);
-    if (!ok)
-        return false;
-    const struct {
-        const char *path;
-        QByteArray bytes;
-    } files[] = {{"/hello.txt", "hello from the vault\n"}, {"/notes.md", "# notes\nkept encrypted\n"}};
-    for (const auto &f : files) {
-        const fs_handle h = fs_open(f.path, FS_OPEN_WRITE, uint64_t(f.bytes.size()));
-        if (h < 0 || fs_write(h, f.bytes.constData(), int(f.bytes.size())) != int(f.bytes.size()) || fs_close(h) != 0)
-            return false;
-    }
-    return true;
-}
-
 int source(bool clipboard)
 {
-    QTemporaryDir drive;
-    QVDiskFileManager &manager = QVDiskFileManager::shareDiskFileManager();
-    if (!makeVault(manager, drive.path())) {
-        out << "FAILED to make the vault" << Qt::endl;
+    TrialVault vault(TrialVault::SharedManager);
+    if (!vault.putFile("/hello.txt", "hello from the vault\n") || !vault.putFile("/notes.md", "# notes\nkept encrypted\n")) {
+        out << "FAILED to make the vault: " << vault.failure() << Qt::endl;
         return 1;
     }
+    QVDiskFileManager &manager = vault.manager;
     QVProtectFileWrapperPtr container;
     manager.acquireProtectFileWithComplate(
         [&container](const QVDiskResultObjct &r) { container = r.successValue(); });
@@ -131,7 +105,6 @@ int source(bool clipboard)
     for (const QFileInfo &copy : QDir(QVPasteProtectFileOutAppModel::pasteCacheFolderPath())
                                      .entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
         out << "CACHE " << copy.fileName() << Qt::endl;
-    manager.logOutComplate([](const QVDiskResultObjct &) {});
     return code;
 }
 
