@@ -1,5 +1,7 @@
 #include "QVMainViewControllerInterface.h"
 
+#include "QVPasteProtectFileOutAppModel.h"
+
 #include <QCborArray>
 #include <QCborValue>
 #include <QClipboard>
@@ -11,10 +13,17 @@
 
 const QString QVMainViewControllerInterface::VaultClipboardType = QStringLiteral("protectArea.to.protectArea");
 
+bool QVMainViewControllerInterface::isOwnVaultClipboard(const QMimeData *mime)
+{
+    // Our copy and cut put one of our export objects on the clipboard, and
+    // the clipboard hands its owner back that very object.
+    return qobject_cast<const QVPasteProtectFileOutAppModel *>(mime) && mime->hasFormat(VaultClipboardType);
+}
+
 bool QVMainViewControllerInterface::pasteboardHoldsVaultClipboard()
 {
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
-    if (!mime || !mime->hasFormat(VaultClipboardType))
+    if (!isOwnVaultClipboard(mime))
         return false;
     const QCborValue archive = QCborValue::fromCbor(mime->data(VaultClipboardType));
     return archive.isArray() && !archive.toArray().isEmpty();

@@ -14,6 +14,7 @@
 
 #include <variant>
 
+class QMimeData;
 class QMenu;
 class QVBaseViewController;
 
@@ -63,6 +64,11 @@ public:
     // a file manager).
     static bool pasteboardHoldsVaultClipboard();
     static bool pasteboardHoldsFileUrls();
+    // The clipboard data carries a vault clipboard written by this program.
+    // Its entries are vault paths of the vault attached here: the same format
+    // from another program (another copy of ours, on another vault) names
+    // nothing here and is no vault clipboard.
+    static bool isOwnVaultClipboard(const QMimeData *mime);
 
     // The controller itself: dialogs and the busy overlay go over it.
     virtual QVBaseViewController *mainViewController() = 0;

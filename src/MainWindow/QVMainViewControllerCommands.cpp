@@ -61,7 +61,7 @@ QByteArray archiveCopyItems(const QList<QVCopyItem> &items)
 QList<QVCopyItem> readVaultClipboard(const QMimeData *mime)
 {
     QList<QVCopyItem> items;
-    if (!mime || !mime->hasFormat(QVMainViewController::VaultClipboardType))
+    if (!QVMainViewController::isOwnVaultClipboard(mime))
         return items;
     const QCborValue archive = QCborValue::fromCbor(mime->data(QVMainViewController::VaultClipboardType));
     for (const QCborValue &value : archive.toArray()) {

@@ -3,6 +3,7 @@
 #include "QVBaseViewController.h"
 #include "QVClock.h"
 #include "QVMainViewControllerInterface.h"
+#include "QVPasteProtectFileOutAppModel.h"
 #include "QVProtectPage.h"
 #include "QVProtectTabViewController.h"
 #include "QVReminderView.h"
@@ -107,7 +108,7 @@ void putVaultClipboard(int entries)
         list.append(QCborMap{{QStringLiteral("path"), QStringLiteral("/x")},
                              {QStringLiteral("isDir"), false},
                              {QStringLiteral("isCopy"), true}});
-    auto *mime = new QMimeData;
+    auto *mime = new QVPasteProtectFileOutAppModel;
     mime->setData(QVMainViewControllerInterface::VaultClipboardType, QCborValue(list).toCbor());
     QGuiApplication::clipboard()->setMimeData(mime);
 }

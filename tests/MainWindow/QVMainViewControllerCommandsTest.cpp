@@ -329,6 +329,12 @@ TEST_F(CommandsTest, PasteTakesFilesOfTheFileManagerByTheirDecodedPathsAndOurEnt
     const QByteArray plain = QUrl::fromLocalFile(desktop + "/plain.txt").toEncoded();
     ASSERT_TRUE(spaced.contains("%20"));
     open(vaultRoot());
+    // A vault clipboard of another program (another copy of ours, on another
+    // vault): its paths name nothing in this vault.
+    const QByteArray entry = QCborValue(QCborArray{QCborMap{{QStringLiteral("path"), QStringLiteral("/top.txt")},
+                                                            {QStringLiteral("isDir"), false},
+                                                            {QStringLiteral("isCopy"), false}}})
+                                 .toCbor();
 
     struct Case {
         const char *what;
@@ -341,6 +347,9 @@ TEST_F(CommandsTest, PasteTakesFilesOfTheFileManagerByTheirDecodedPathsAndOurEnt
         {"copied files only", {{"x-special/gnome-copied-files", "copy\n" + plain}}, {desktop + "/plain.txt"}},
         {"not local files", {{"text/uri-list", "https://example.org/a\r\n# comment\r\n"}}, {}},
         {"our own export", {{"text/uri-list", plain}, {"customWrite.to.pasteboard", "1"}}, {}},
+        {"another program's vault entry beside files",
+         {{QVMainViewController::VaultClipboardType, entry}, {"text/uri-list", plain}},
+         {desktop + "/plain.txt"}},
     };
     for (const Case &c : cases) {
         auto *mime = new QMimeData;
@@ -353,7 +362,7 @@ TEST_F(CommandsTest, PasteTakesFilesOfTheFileManagerByTheirDecodedPathsAndOurEnt
     }
 
     // Files of the file manager and our own entry together: only ours.
-    auto *mime = new QMimeData;
+    auto *mime = new QVPasteProtectFileOutAppModel;
     mime->setData("text/uri-list", plain);
     mime->setData(QVMainViewController::VaultClipboardType,
                   QCborValue(QCborArray{QCborMap{{QStringLiteral("path"), QStringLiteral("/top.txt")},
