@@ -11,6 +11,7 @@
 #include "QVVaultTree.h"
 #include "temporary_home.h"
 #include "trial_vault.h"
+#include "vault_area.h"
 #include "wait_for.h"
 
 #include <gtest/gtest.h>
@@ -160,21 +161,13 @@ protected:
     }
 
     // A sort reloads its page 150 ms after the worker sorted.
-    void finishSort()
-    {
-        ASSERT_TRUE(waitFor([this] { return clock->pendingCount() > 0; }));
-        clock->advance(QVProtectTabViewController::kSortReloadDelay);
-    }
+    void finishSort() { ASSERT_TRUE(runSortReload(*clock)); }
 
-    QVProtectFileWrapperPtr vaultRoot() const { return tab->rootProtectFileWrapper()->allSubFileArray().first(); }
+    QVProtectFileWrapperPtr vaultRoot() const { return vaultRootFolder(tab.get()); }
 
-    // The page's history step and the controller's reaction, as a double
-    // click on a folder of the shown page makes them.
     void open(const QVProtectFileWrapperPtr &folder)
     {
-        QVProtectTabViewController::enterFolderInHistory(tab->historyShowWrappers(),
-                                                         tab->currentShowWrapperContainer(), folder);
-        tab->enterFolderReaction(tab->currentPageIndex());
+        enterVaultFolder(tab.get(), folder);
         finishSort();
     }
     QStringList history() const { return names(*tab->historyShowWrappers()); }

@@ -15,6 +15,7 @@
 #include "QVSingleInputAlertView.h"
 #include "QVTool.h"
 #include "QVTwoBtnReminderView.h"
+#include "MainViewTestSupport.h"
 #include "temporary_home.h"
 #include "trial_vault.h"
 #include "wait_for.h"
@@ -128,13 +129,7 @@ protected:
         clock = std::make_unique<QVManualClock>();
         view = std::make_unique<RecordingView>();
         view->manager = &vault.manager;
-        view->setMainMenus(menu.list());
-        view->setDiskFileManager(&vault.manager);
-        view->resize(1200, 760);
-        QSignalSpy loaded(tab(), &QVProtectTabViewController::treeLoaded);
-        view->loadViewIfNeeded();
-        ASSERT_TRUE(loaded.wait(5000));
-        finishSort();
+        ASSERT_TRUE(loadOverVault(*view, menu.list(), vault.manager, *clock));
     }
     void TearDown() override
     {
@@ -144,19 +139,13 @@ protected:
     }
 
     QVProtectTabViewController *tab() const { return view->protectTabVC(); }
-    void finishSort()
-    {
-        ASSERT_TRUE(waitFor([this] { return clock->pendingCount() > 0; }));
-        clock->advance(QVProtectTabViewController::kSortReloadDelay);
-    }
+    void finishSort() { ASSERT_TRUE(runSortReload(*clock)); }
     void open(const QVProtectFileWrapperPtr &folder)
     {
-        QVProtectTabViewController::enterFolderInHistory(tab()->historyShowWrappers(),
-                                                         tab()->currentShowWrapperContainer(), folder);
-        tab()->enterFolderReaction(tab()->currentPageIndex());
+        enterVaultFolder(tab(), folder);
         finishSort();
     }
-    QVProtectFileWrapperPtr vaultRoot() const { return tab()->rootProtectFileWrapper()->allSubFileArray().first(); }
+    QVProtectFileWrapperPtr vaultRoot() const { return vaultRootFolder(tab()); }
     QVProtectFileWrapperPtr child(const QVProtectFileWrapperPtr &folder, const QString &name) const
     {
         for (const auto &c : folder->allSubFileArray())

@@ -211,6 +211,16 @@ protected:
             files.append(node(QStringLiteral("/"), QStringLiteral("f%1").arg(i), true));
         runner->operateDiskWithSelectedFiles(files, node(QStringLiteral("/"), QStringLiteral("dest"), true), true);
     }
+    // A run of the kind started and waiting on the session (a disk operation over `items` items).
+    void start(Kind kind, int items)
+    {
+        if (kind == Kind::OperateDisk)
+            return startOperate(items);
+        if (kind == Kind::Decode)
+            return startDecode();
+        runner->encodeSelectedComputerFiles({QVFileWrapper::create()}, node(QStringLiteral("/"), QStringLiteral("in"), true));
+        ASSERT_TRUE(waitFor([this] { return session->started(); }));
+    }
     void drain() { QCoreApplication::processEvents(); }
 
     template <typename T>
@@ -323,14 +333,7 @@ TEST_F(TransferRunnerTest, PromptAnswersByStopCodeButtonAndApplyToAll)
                                   + std::to_string(row.button) + (row.ticked ? " ticked" : "");
         SCOPED_TRACE(trace);
         reset();
-        if (row.kind == Kind::OperateDisk)
-            startOperate(2);
-        else if (row.kind == Kind::Decode)
-            startDecode();
-        else {
-            runner->encodeSelectedComputerFiles({QVFileWrapper::create()}, node(QStringLiteral("/"), QStringLiteral("in"), true));
-            ASSERT_TRUE(waitFor([this] { return session->started(); }));
-        }
+        ASSERT_NO_FATAL_FAILURE(start(row.kind, 2));
         session->finish(stop(row.code));
         QVTransmissionErrorView *p = prompt();
         ASSERT_NE(p, nullptr);
@@ -372,14 +375,7 @@ TEST_F(TransferRunnerTest, PromptMessagesNameTheItemAndTheDirection)
     };
     for (const auto &row : rows) {
         reset();
-        if (row.kind == Kind::OperateDisk)
-            startOperate(3);
-        else if (row.kind == Kind::Decode)
-            startDecode();
-        else {
-            runner->encodeSelectedComputerFiles({QVFileWrapper::create()}, node(QStringLiteral("/"), QStringLiteral("in"), true));
-            ASSERT_TRUE(waitFor([this] { return session->started(); }));
-        }
+        ASSERT_NO_FATAL_FAILURE(start(row.kind, 3));
         session->finish(stop(row.code));
         QVTransmissionErrorView *p = prompt();
         ASSERT_NE(p, nullptr) << row.code;

@@ -5,6 +5,7 @@
 #include "QVRegistPWTipView.h"
 #include "QVRegistViewController.h"
 #include "QVSecureTextField.h"
+#include "trial_vault.h"
 
 #include <QClipboard>
 #include <QImage>
@@ -224,12 +225,8 @@ TEST_F(ChangeForm, CancelAndCloseRunTheCancelBlockOnceAndCloseTheWindow)
 
 TEST_F(ChangeForm, ASuccessfulChangeConfirmsThenClosesAndRunsTheSuccessBlock)
 {
-    QTemporaryDir drive;
-    makeVault(drive.path(), QStringLiteral("old123"), QString());
-    ASSERT_TRUE(attach(drive.path()));
-    bool signedIn = false;
-    manager().loginWithPassword(QStringLiteral("old123"), [&](const QVDiskResultObjct &r) { signedIn = r.isSuccess(); });
-    ASSERT_TRUE(signedIn);
+    const TrialVault vault(TrialVault::SharedManager, {QStringLiteral("old123"), QString()});
+    ASSERT_TRUE(vault.isReady()) << qPrintable(vault.failure());
 
     int successes = 0;
     form->setSuccessBlock([&successes] { ++successes; });
@@ -251,12 +248,8 @@ TEST_F(ChangeForm, ASuccessfulChangeConfirmsThenClosesAndRunsTheSuccessBlock)
 
 TEST_F(ChangeForm, TheWindowStaysUntilARunningChangeAnswers)
 {
-    QTemporaryDir drive;
-    makeVault(drive.path(), QStringLiteral("old123"), QString());
-    ASSERT_TRUE(attach(drive.path()));
-    bool signedIn = false;
-    manager().loginWithPassword(QStringLiteral("old123"), [&](const QVDiskResultObjct &r) { signedIn = r.isSuccess(); });
-    ASSERT_TRUE(signedIn);
+    const TrialVault vault(TrialVault::SharedManager, {QStringLiteral("old123"), QString()});
+    ASSERT_TRUE(vault.isReady()) << qPrintable(vault.failure());
 
     int successes = 0, cancels = 0;
     form->setSuccessBlock([&successes] { ++successes; });

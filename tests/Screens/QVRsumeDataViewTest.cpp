@@ -6,6 +6,7 @@
 #include "QVRsumeDataProgressBar.h"
 #include "QVRsumeDataView.h"
 #include "ScreensTestSupport.h"
+#include "folder_snapshot.h"
 #include "wait_for.h"
 
 #include <QDir>
@@ -20,18 +21,6 @@
 using namespace screens_test;
 
 namespace {
-
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        files.insert(QDir(folder).relativeFilePath(path), file.open(QIODevice::ReadOnly) ? file.readAll() : "<unreadable>");
-    }
-    return files;
-}
 
 void copyTree(const QString &from, const QString &to)
 {
@@ -147,7 +136,7 @@ TEST_F(RsumeDataTest, NextFollowsTheSelectionAndRestoreChecksItAgain)
     makeBackup(QStringLiteral("2026-12-01 09:30:00"));
     makeBackup(QStringLiteral("2026-12-02 10:45:00"));
     changeVault();
-    const auto before = snapshot(vault());
+    const auto before = folderSnapshot(vault());
     QVRsumeDataView *wizard = openOnPageTwo();
     QTableView *table = wizard->pageTwoTableView();
 
@@ -177,13 +166,13 @@ TEST_F(RsumeDataTest, NextFollowsTheSelectionAndRestoreChecksItAgain)
     EXPECT_EQ(wizard->shownPage(), 2);
     EXPECT_FALSE(wizard->pageTwoNextBtn()->isEnable());
     QTest::qWait(50);
-    EXPECT_EQ(snapshot(vault()), before);
+    EXPECT_EQ(folderSnapshot(vault()), before);
 }
 
 TEST_F(RsumeDataTest, FinishedRestoreShowsTheResultPageHalfASecondLater)
 {
     const QString backup = makeBackup(QStringLiteral("2026-12-01 09:30:00"));
-    const auto backedUp = snapshot(backup);
+    const auto backedUp = folderSnapshot(backup);
     changeVault();
     QVManualClock clock;
     std::optional<bool> outcome;
@@ -207,7 +196,7 @@ TEST_F(RsumeDataTest, FinishedRestoreShowsTheResultPageHalfASecondLater)
     ASSERT_TRUE(waitFor([wizard] { return !wizard->isDoing(); }));
     EXPECT_TRUE(wizard->restorySuccess());
     EXPECT_EQ(wizard->pageFourProgressValueLab()->text(), QStringLiteral("100.0%"));
-    EXPECT_EQ(snapshot(vault()), backedUp);
+    EXPECT_EQ(folderSnapshot(vault()), backedUp);
     clock.advance(0.49);
     EXPECT_EQ(wizard->shownPage(), 4);
     clock.advance(0.01);
@@ -224,7 +213,7 @@ TEST_F(RsumeDataTest, RestoreFailingHalfWayLeavesTheVaultAndShowsTheFailurePage)
     // Opens like a file, then fails to read.
     ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), backup + QStringLiteral("/zz-unreadable")));
     changeVault();
-    const auto before = snapshot(vault());
+    const auto before = folderSnapshot(vault());
     std::optional<bool> outcome;
     QVRsumeDataView *wizard = openOnPageTwo(&outcome);
     clickRow(wizard, 0);
@@ -234,7 +223,7 @@ TEST_F(RsumeDataTest, RestoreFailingHalfWayLeavesTheVaultAndShowsTheFailurePage)
     EXPECT_FALSE(wizard->restorySuccess());
     EXPECT_EQ(wizard->pageFiveTitle()->text(), text("String_123"));
     EXPECT_EQ(wizard->pageFiveSubTitle()->text(), text("String_124"));
-    EXPECT_EQ(snapshot(vault()), before);
+    EXPECT_EQ(folderSnapshot(vault()), before);
     wizard->pageFiveSureAction();
     EXPECT_EQ(outcome, std::optional<bool>(false));
 }

@@ -7,8 +7,10 @@
 #include "QVProtectFileWrapper.h"
 #include "QVTool.h"
 #include "child_process_killer.h"
+#include "folder_snapshot.h"
 #include "fs.h"
 #include "temporary_home.h"
+#include "trial_vault.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -28,19 +30,6 @@
 #include <sys/mount.h>
 
 namespace {
-
-// Every file below a folder, hidden ones too: relative path -> bytes.
-QMap<QString, QByteArray> snapshot(const QString &folder)
-{
-    QMap<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        files.insert(QDir(folder).relativeFilePath(path), file.open(QIODevice::ReadOnly) ? file.readAll() : "<unreadable>");
-    }
-    return files;
-}
 
 struct Result
 {
@@ -121,13 +110,12 @@ class BackupTest : public ::testing::Test
 protected:
     QVDiskFileManager &manager = QVDiskFileManager::shareDiskFileManager();
     TemporaryHome home;
-    QTemporaryDir drive;
+    TrialVault trial{TrialVault::SharedManager, {QStringLiteral("secret1"), QString()}};
+    QTemporaryDir &drive = trial.drive;
 
     void SetUp() override
     {
-        ASSERT_TRUE(drive.isValid());
-        manager.logOutComplate({});
-        signIn(true, QStringLiteral("secret1"));
+        ASSERT_TRUE(trial.isReady()) << qPrintable(trial.failure());
         ASSERT_TRUE(manager.setBackupSetting(true));
         ASSERT_TRUE(manager.setCurrentBackupLocation(0));
         ASSERT_EQ(fs_mkdir("/docs"), 0);
@@ -141,12 +129,10 @@ protected:
 
     void TearDown() override { manager.logOutComplate({}); }
 
-    bool signIn(bool create, const QString &password)
+    bool signIn(const QString &password)
     {
         bool ok = false;
         manager.startManagerWithDiskPath(drive.path(), [&](const QVDiskResultObjct &r) { ok = r.isSuccess(); });
-        if (ok && create)
-            manager.createAccountWithPassword(password, QString(), [&](const QVDiskResultObjct &r) { ok = r.isSuccess(); });
         if (ok)
             manager.loginWithPassword(password, [&](const QVDiskResultObjct &r) { ok = r.isSuccess(); });
         return ok;
@@ -156,7 +142,7 @@ protected:
     bool signInAgain(const QString &password)
     {
         manager.logOutComplate({});
-        return signIn(false, password);
+        return signIn(password);
     }
 
     QString vault() const { return drive.filePath(QStringLiteral(".Quorvault")); }
@@ -206,7 +192,7 @@ TEST_F(BackupTest, BackupIsAByteExactCopyUnderTheChosenLocation)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.root);
         ASSERT_TRUE(manager.setCurrentBackupLocation(row.location));
-        const QMap<QString, QByteArray> before = snapshot(vault());
+        const QMap<QString, QByteArray> before = folderSnapshot(vault());
         quint64 total = 0, lastDone = 0;
         int reports = 0;
         const Result r = backUp([&](quint64 t, quint64 d) {
@@ -222,7 +208,7 @@ TEST_F(BackupTest, BackupIsAByteExactCopyUnderTheChosenLocation)
         ASSERT_EQ(names.size(), 1);
         EXPECT_TRUE(QVTool::shareTool().stringToDate(names.first()).isValid()) << names.first().toStdString();
         const QString backup = home.path(QString::fromLatin1(row.root)) + QLatin1Char('/') + names.first();
-        const QMap<QString, QByteArray> copied = snapshot(backup);
+        const QMap<QString, QByteArray> copied = folderSnapshot(backup);
         EXPECT_EQ(copied, before);
         EXPECT_TRUE(copied.contains(QStringLiteral(".note")));
         const QRegularExpression objectFolder(QStringLiteral("^[0-9a-f]{2}/"));
@@ -262,7 +248,7 @@ TEST_F(BackupTest, SecondBackupInTheSameSecondIsRefused)
         EXPECT_EQ(second.message, QString());
         EXPECT_EQ(reports, 0);
         EXPECT_EQ(backupNames(documentsRoot()).size(), 1);
-        EXPECT_EQ(snapshot(onlyBackup()), snapshot(vault()));
+        EXPECT_EQ(folderSnapshot(onlyBackup()), folderSnapshot(vault()));
         return;
     }
     FAIL() << "every attempt crossed a second boundary";
@@ -308,7 +294,7 @@ TEST_F(BackupTest, BackupThatRunsOutOfRoomLeavesTheOldBackups)
     ASSERT_TRUE(backUp().success);
     const QString old = documentsRoot() + QStringLiteral("/2020-01-01 10:00:00");
     ASSERT_TRUE(QDir().rename(onlyBackup(), old));
-    const QMap<QString, QByteArray> saved = snapshot(old);
+    const QMap<QString, QByteArray> saved = folderSnapshot(old);
     ASSERT_TRUE(manager.setMaxBackupFileNum(QStringLiteral("1")));
     writeVaultFile(QStringLiteral("/big.bin"), randomBytes(3 * 1024 * 1024), 3 * 1024 * 1024);
 
@@ -321,7 +307,7 @@ TEST_F(BackupTest, BackupThatRunsOutOfRoomLeavesTheOldBackups)
               QStringList{QStringLiteral("2020-01-01 10:00:00")});
     const QList<std::shared_ptr<QVFileWrapper>> listed = manager.allBackUpFolders();
     ASSERT_EQ(listed.size(), 1);
-    EXPECT_EQ(snapshot(listed.first()->filePath()), saved);
+    EXPECT_EQ(folderSnapshot(listed.first()->filePath()), saved);
 
     // The newest backup offered restores a vault that signs in and reads.
     const Result restored = restore(listed.first()->filePath());
@@ -342,7 +328,7 @@ TEST_F(BackupTest, IncompleteFoldersAreNeitherListedNorRestored)
                 }).success);
     EXPECT_EQ(listedWhileCopying, 0);
     const QString backup = onlyBackup();
-    const QMap<QString, QByteArray> current = snapshot(vault());
+    const QMap<QString, QByteArray> current = folderSnapshot(vault());
     for (const char *missing : {"index", "config"}) {
         SCOPED_TRACE(missing);
         const QString broken = home.path(QStringLiteral("broken-%1").arg(QLatin1String(missing)));
@@ -353,7 +339,7 @@ TEST_F(BackupTest, IncompleteFoldersAreNeitherListedNorRestored)
         const Result r = restore(broken);
         EXPECT_FALSE(r.success);
         EXPECT_EQ(r.failure, text("String_81"));
-        EXPECT_EQ(snapshot(vault()), current);
+        EXPECT_EQ(folderSnapshot(vault()), current);
         expectDriveHoldsOnlyTheVault();
     }
 }
@@ -389,7 +375,7 @@ TEST_F(BackupTest, CancelledBackupRemovesItsFolderAndReportsSuccess)
 
     // The flag is lowered again by the next copy.
     EXPECT_TRUE(backUp().success);
-    EXPECT_EQ(snapshot(onlyBackup()), snapshot(vault()));
+    EXPECT_EQ(folderSnapshot(onlyBackup()), folderSnapshot(vault()));
 }
 
 TEST_F(BackupTest, BackupWithoutAVaultFolderFails)
@@ -429,7 +415,7 @@ TEST_F(BackupTest, CopyFallsBackToTheBufferWhereTheKernelCopyIsRefused)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
-    const QMap<QString, QByteArray> expected = snapshot(source);
+    const QMap<QString, QByteArray> expected = folderSnapshot(source);
 
     // The kernel moves the first slice of each file, then the file system
     // refuses (or fails): the rest must follow from the same offsets.
@@ -453,7 +439,7 @@ TEST_F(BackupTest, CopyFallsBackToTheBufferWhereTheKernelCopyIsRefused)
         QVFileCopy::setKernelCopyForTesting({});
         EXPECT_EQ(r.success, row.copies);
         if (row.copies) {
-            EXPECT_EQ(snapshot(target), expected);
+            EXPECT_EQ(folderSnapshot(target), expected);
             EXPECT_EQ(done, total);
         } else {
             EXPECT_EQ(r.failure, text("String_81"));
@@ -465,7 +451,7 @@ TEST_F(BackupTest, FinishedRestoreMakesTheBackupTheDrivesVault)
 {
     ASSERT_TRUE(backUp().success);
     const QString backup = onlyBackup();
-    const QMap<QString, QByteArray> saved = snapshot(backup);
+    const QMap<QString, QByteArray> saved = folderSnapshot(backup);
     bool changed = false;
     manager.changePasswordWithOld(QStringLiteral("secret1"), QStringLiteral("secret2"), QString(),
                                   [&](const QVDiskResultObjct &r) { changed = r.isSuccess(); });
@@ -482,8 +468,8 @@ TEST_F(BackupTest, FinishedRestoreMakesTheBackupTheDrivesVault)
     EXPECT_EQ(r.message, QString());
     EXPECT_GT(total, 0u);
     EXPECT_EQ(done, total);
-    EXPECT_EQ(snapshot(vault()), saved);
-    EXPECT_EQ(snapshot(backup), saved);  // the backup stays
+    EXPECT_EQ(folderSnapshot(vault()), saved);
+    EXPECT_EQ(folderSnapshot(backup), saved);  // the backup stays
     expectDriveHoldsOnlyTheVault();
 
     EXPECT_FALSE(signInAgain(QStringLiteral("secret2")));
@@ -498,8 +484,8 @@ TEST_F(BackupTest, RestoreThatDoesNotFinishLeavesTheOldVault)
     const QString backup = onlyBackup();
     // The vault moves on after its backup, so the old vault differs from it.
     writeVaultFile(QStringLiteral("/later.txt"), QByteArray("later"), 5);
-    const QMap<QString, QByteArray> current = snapshot(vault());
-    ASSERT_NE(current, snapshot(backup));
+    const QMap<QString, QByteArray> current = folderSnapshot(vault());
+    ASSERT_NE(current, folderSnapshot(backup));
 
     // Half-way through: cancel, or a read error in every file still to come
     // (the file being copied stays open on its old contents).
@@ -537,7 +523,7 @@ TEST_F(BackupTest, RestoreThatDoesNotFinishLeavesTheOldVault)
         EXPECT_EQ(r.success, row.success);
         EXPECT_EQ(r.failure, row.failure);
         EXPECT_EQ(r.message, row.message);
-        EXPECT_EQ(snapshot(vault()), current);
+        EXPECT_EQ(folderSnapshot(vault()), current);
         expectDriveHoldsOnlyTheVault();
         EXPECT_TRUE(signInAgain(QStringLiteral("secret1")));
         const fs_handle h = fs_open("/later.txt", FS_OPEN_READ, 0);
@@ -559,7 +545,7 @@ TEST_F(BackupTest, RestoreKilledDuringItsSwapLeavesOneWholeVault)
     Result copied;
     manager.copyComputerFolderFile(vault(), kept, {}, copied.block());
     ASSERT_TRUE(copied.success);
-    const QMap<QString, QByteArray> before = snapshot(kept), restored = snapshot(backup);
+    const QMap<QString, QByteArray> before = folderSnapshot(kept), restored = folderSnapshot(backup);
 
     const auto endsWith = [](const char *end) { return [end](const QByteArray &p) { return p.endsWith(end); }; };
     struct Row {
@@ -588,10 +574,10 @@ TEST_F(BackupTest, RestoreKilledDuringItsSwapLeavesOneWholeVault)
                          << "): a restore killed part-way is not tested";
         EXPECT_EQ(run.outcome, ChildRun::Killed) << "exit " << run.exitCode;
 
-        ASSERT_TRUE(signIn(false, QStringLiteral("secret1")));
+        ASSERT_TRUE(signIn(QStringLiteral("secret1")));
         expectDriveHoldsOnlyTheVault();
         const QMap<QString, QByteArray> expected = row.takesBackup ? restored : before;
-        const QMap<QString, QByteArray> now = snapshot(vault());
+        const QMap<QString, QByteArray> now = folderSnapshot(vault());
         for (const char *file : {"index", "config"})
             EXPECT_EQ(now.value(QLatin1String(file)), expected.value(QLatin1String(file))) << file;
         EXPECT_EQ(readVaultFile("/later.txt"), row.takesBackup ? QByteArray("<missing>") : QByteArray("later"));

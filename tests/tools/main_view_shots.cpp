@@ -9,7 +9,7 @@
 #include "real_run.h"
 #include "temporary_home.h"
 #include "trial_vault.h"
-#include "vault_folder.h"
+#include "vault_area.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -15,7 +15,7 @@
 #include "real_run.h"
 #include "temporary_home.h"
 #include "trial_vault.h"
-#include "vault_folder.h"
+#include "vault_area.h"
 
 #include <QApplication>
 #include <QCheckBox>

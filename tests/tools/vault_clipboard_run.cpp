@@ -12,7 +12,7 @@
 #include "QVProtectTabViewController.h"
 #include "QVVaultTree.h"
 #include "trial_vault.h"
-#include "vault_folder.h"
+#include "vault_area.h"
 
 #include <QApplication>
 #include <QDir>
