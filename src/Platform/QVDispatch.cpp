@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 #include <QThreadPool>
 
 void dispatchGlobal(std::function<void()> fn)
@@ -20,6 +21,14 @@ void dispatchMain(QObject *context, std::function<void()> fn)
     // Qt drops a queued call whose receiver is deleted before it runs.
     if (context)
         QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+}
+
+void dispatchToOwner(QObject *owner, std::function<void()> fn)
+{
+    if (owner && QThread::currentThread() == owner->thread())
+        fn();
+    else
+        dispatchMain(owner, std::move(fn));
 }
 
 namespace {

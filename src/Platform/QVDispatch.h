@@ -17,6 +17,10 @@ void dispatchMain(std::function<void()> fn);
 // it must be alive then: a worker, whose context the main thread may delete at
 // any moment, uses the plain form with a QPointer that fn checks instead.
 void dispatchMain(QObject *context, std::function<void()> fn);
+// Runs fn on the thread of owner (an object of the main thread): at once when
+// called there, else queued as dispatchMain(owner, fn), so dropped if owner
+// is deleted first. Called from a worker, owner must outlive the call.
+void dispatchToOwner(QObject *owner, std::function<void()> fn);
 // Runs fn on the given queue once `seconds` have passed on the clock.
 void dispatchAfter(double seconds, QVQueue queue, std::function<void()> fn);
 // The same, tied to context (an object of the main thread): dropped if context

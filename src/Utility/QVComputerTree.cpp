@@ -2,8 +2,6 @@
 
 #include "QVDispatch.h"
 
-#include <QThread>
-
 #include <vector>
 
 QVComputerTree::QVComputerTree(QObject *parent) : QObject(parent) {}
@@ -12,10 +10,7 @@ QVComputerTree::~QVComputerTree() = default;
 
 void QVComputerTree::onOwnerThread(std::function<void()> edit)
 {
-    if (QThread::currentThread() == thread())
-        edit();
-    else
-        dispatchMain(this, std::move(edit));
+    dispatchToOwner(this, std::move(edit));
 }
 
 void QVComputerTree::insertChild(const QVFileWrapperPtr &parent, const QVFileWrapperPtr &child,

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QSet>
-#include <QThread>
 
 #include <mutex>
 
@@ -21,10 +20,7 @@ QVProtectFileWrapperPtr QVVaultTree::rootContainer() const
 
 void QVVaultTree::onOwnerThread(std::function<void()> edit)
 {
-    if (QThread::currentThread() == thread())
-        edit();
-    else
-        dispatchMain(this, std::move(edit));
+    dispatchToOwner(this, std::move(edit));
 }
 
 void QVVaultTree::resetTree(const QVProtectFileWrapperPtr &rootContainer)

@@ -11,6 +11,10 @@
 //    applied there in the order the calls were made, after what was queued
 //    before. A worker that queued an edit must not expect to read it back;
 //    the runs keep their own note of what they added.
+//  - A worker's call reads the owner itself, so the owner must outlive the
+//    call: it is its manager's child, and a worker reaches it only through
+//    the manager it runs for. An edit still queued when the owner is deleted
+//    is dropped.
 //  - Nodes stay owned by their parents (see QVProtectFileWrapper.h). No code
 //    edits the child list, name or paths of a node that is, or may become,
 //    part of the tree except through this owner; a subtree a worker is still
@@ -87,7 +91,8 @@ signals:
     void treeReset();
 
 private:
-    // Runs edit on the owner's thread: now when called there, else queued.
+    // Runs edit on the owner's thread: now when called there, else queued
+    // (and dropped if the owner is gone before it runs).
     void onOwnerThread(std::function<void()> edit);
     void applyRemove(const QVProtectFileWrapperPtr &parent, const QVProtectFileWrapperPtr &child);
 

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTest>
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 
 TEST(QVDispatch, GlobalRunsOffTheMainThreadAndMainRunsOnIt)
@@ -28,6 +29,29 @@ TEST(QVDispatch, MainKeepsOrder)
         dispatchMain([&seen, i] { seen.push_back(i); });
     ASSERT_TRUE(waitFor([&] { return seen.size() == 5; }));
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// A worker posts a call tied to a context; the main thread deletes the context
+// before its queue comes to the call. The call must be dropped: what it
+// captured points at the deleted object.
+TEST(QVDispatch, AWorkersCallIsDroppedWhenTheMainThreadDeletesItsContextFirst)
+{
+    for (const bool toOwner : {false, true}) {
+        SCOPED_TRACE(toOwner ? "dispatchToOwner" : "dispatchMain with a context");
+        auto *context = new QObject;
+        std::atomic<bool> ran{false}, later{false};
+        std::promise<void> posted;
+        dispatchGlobal([&] {
+            const auto fn = [&ran] { ran = true; };
+            toOwner ? dispatchToOwner(context, fn) : dispatchMain(context, fn);
+            dispatchMain([&later] { later = true; });
+            posted.set_value();
+        });
+        posted.get_future().wait();  // the main queue has not run meanwhile
+        delete context;
+        ASSERT_TRUE(waitFor([&] { return later.load(); }));
+        EXPECT_FALSE(ran.load());
+    }
 }
 
 TEST(QVDispatch, AfterWaitsOnEitherQueueEvenWhenAskedFromAWorker)

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <future>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -115,6 +117,23 @@ TEST(QVVaultTree, OnTheMainThreadAnEditIsDoneWhenTheCallReturns)
     QObject::connect(&tree, &QVVaultTree::treeReset, [&] { EXPECT_EQ(tree.rootContainer(), top); ++resets; });
     tree.resetTree(top);
     EXPECT_EQ(resets, 2);
+}
+
+TEST(QVVaultTree, AnEditAWorkerQueuedIsDroppedWhenTheTreeIsDeletedFirst)
+{
+    auto tree = std::make_unique<QVVaultTree>();
+    const ProtectPtr top = node(QStringLiteral("top"), true);
+    std::promise<void> queued;
+    dispatchGlobal([&] {
+        tree->insertChild(top, node(QStringLiteral("x")));
+        queued.set_value();
+    });
+    queued.get_future().wait();
+    tree.reset();  // as its manager's deletion deletes it
+    bool drained = false;
+    dispatchMain([&drained] { drained = true; });
+    ASSERT_TRUE(waitFor([&] { return drained; }));
+    EXPECT_TRUE(top->allSubFileArray().isEmpty());
 }
 
 TEST(QVComputerTree, AnnouncesEachListTheChildJoins)
