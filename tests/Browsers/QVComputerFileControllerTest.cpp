@@ -14,6 +14,7 @@
 #include "QVTool.h"
 #include "QVTwoBtnReminderView.h"
 #include "QVVolumeMonitor.h"
+#include "localized_text.h"
 #include "wait_for.h"
 
 #include <QAction>
@@ -35,11 +36,6 @@
 #include <memory>
 
 namespace {
-
-QString text(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
 
 void touch(const QString &path, const QByteArray &content = "x")
 {

@@ -2,6 +2,7 @@
 #include "BrowsersTestSupport.h"
 #include "QVDiskFileManager.h"
 #include "QVFolderDetailInfoView.h"
+#include "localized_text.h"
 #include "wait_for.h"
 
 #include <QLabel>
@@ -14,11 +15,6 @@
 using namespace browsers_test;
 
 namespace {
-
-QString text(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
 
 } // namespace
 

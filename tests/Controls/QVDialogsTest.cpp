@@ -13,6 +13,7 @@
 #include "QVSingleInputAlertView.h"
 #include "QVTool.h"
 #include "QVTwoBtnReminderView.h"
+#include "localized_text.h"
 #include "scoped_setting.h"
 #include "wait_for.h"
 
@@ -26,11 +27,6 @@
 using namespace controls_test;
 
 namespace {
-
-QString text(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
 
 struct Presenter : ::testing::Test {
     ScopedSetting<int> delay{QVHoverButton::actionDelayMs, QVHoverButton::setActionDelayMs, 20};

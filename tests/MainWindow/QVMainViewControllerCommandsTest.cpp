@@ -16,6 +16,7 @@
 #include "QVTool.h"
 #include "QVTwoBtnReminderView.h"
 #include "MainViewTestSupport.h"
+#include "localized_text.h"
 #include "temporary_home.h"
 #include "trial_vault.h"
 #include "wait_for.h"
@@ -45,11 +46,6 @@ inline void PrintTo(const QString &s, std::ostream *os)
 }
 
 namespace {
-
-QString text(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
 
 struct ProgramMenu {
     std::unique_ptr<QMenu> root{QVMainMenu::buildProgramMenu()};

@@ -15,6 +15,8 @@
 #include "QVTool.h"
 #include "QVTwoBtnReminderView.h"
 #include "QVWindowController.h"
+#include "localized_text.h"
+#include "presented.h"
 #include "temporary_home.h"
 #include "trial_vault.h"
 #include "wait_for.h"
@@ -35,20 +37,6 @@ inline void PrintTo(const QString &s, std::ostream *os)
 }
 
 namespace {
-
-QString text(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
-
-template <typename T>
-T *presented(QVViewController *presenter)
-{
-    for (QVViewController *vc : presenter->presentedViewControllers())
-        if (auto *typed = qobject_cast<T *>(vc); typed && !typed->isBeingDismissed())
-            return typed;
-    return nullptr;
-}
 
 class MaintenanceTest : public ::testing::Test
 {

@@ -9,6 +9,7 @@
 #include "QVTool.h"
 #include "QVTransferRunner.h"
 #include "QVTransmissionErrorView.h"
+#include "localized_text.h"
 #include "wait_for.h"
 
 #include <QCheckBox>
@@ -29,11 +30,6 @@ inline void PrintTo(const QString &s, std::ostream *os)
 namespace {
 
 using Kind = QVTransferRunner::Kind;
-
-QString text(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
 
 const char *kindName(Kind kind)
 {

@@ -11,6 +11,7 @@
 #include "QVScreensScenes.h"
 #include "QVTool.h"
 #include "QVUnableView.h"
+#include "localized_text.h"
 #include "wait_for.h"
 
 #include <QCoreApplication>
@@ -22,11 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString text(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
 
 // The overlay is up and covers the panel.
 bool isCovered(QVCheckVersionView *view)

@@ -6,6 +6,7 @@
 #include "QVHoverButton.h"
 #include "QVTool.h"
 #include "QVViewController.h"
+#include "localized_text.h"
 #include "temporary_home.h"
 #include "trial_vault.h"
 
@@ -13,11 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace screens_test {
-
-inline QString text(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
 
 class VaultScreenTest : public ::testing::Test
 {

@@ -15,6 +15,7 @@
 #include "QVVolumeMonitor.h"
 #include "QVWindowController.h"
 #include "QVloginViewController.h"
+#include "localized_text.h"
 #include "temporary_home.h"
 #include "wait_for.h"
 
@@ -25,11 +26,6 @@
 #include <memory>
 
 namespace shell_test {
-
-inline QString text(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
 
 // Stands for the main view, which the screens do not link.
 class StubMainView : public QVViewController

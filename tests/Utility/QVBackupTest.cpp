@@ -9,6 +9,7 @@
 #include "child_process_killer.h"
 #include "folder_snapshot.h"
 #include "fs.h"
+#include "localized_text.h"
 #include "temporary_home.h"
 #include "trial_vault.h"
 
@@ -47,11 +48,6 @@ struct Result
         };
     }
 };
-
-QString text(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
 
 void writeVaultFile(const QString &path, const QByteArray &bytes, quint64 declaredSize)
 {

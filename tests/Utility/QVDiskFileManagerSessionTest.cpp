@@ -3,6 +3,7 @@
 #include "QVDiskTool.h"
 #include "QVTool.h"
 #include "QVVolumeMonitor.h"
+#include "localized_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,11 +16,6 @@
 #include <thread>
 
 namespace {
-
-QString text(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
 
 // What one completion callback delivered; the callback must run exactly once.
 struct Outcome

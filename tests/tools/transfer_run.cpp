@@ -12,6 +12,7 @@
 #include "QVTool.h"
 #include "QVTransferRunner.h"
 #include "QVTransmissionErrorView.h"
+#include "presented.h"
 #include "real_run.h"
 #include "temporary_home.h"
 #include "trial_vault.h"
@@ -31,15 +32,6 @@ void click(QWidget *w, QPoint local = QPoint(-1, -1))
     const QPoint at = w->mapToGlobal(local.x() < 0 ? w->rect().center() : local);
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()),
                                                   QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
-}
-
-template <typename T>
-T *presented(QVMainViewController *view)
-{
-    for (QVViewController *vc : view->presentedViewControllers())
-        if (auto *t = qobject_cast<T *>(vc); t && !t->isBeingDismissed())
-            return t;
-    return nullptr;
 }
 
 void makeSource(const TemporaryHome &home, int files, int mib)
