@@ -219,6 +219,8 @@ private:
     void writeVaultClipboard(bool isCut);
     void exportFinished(bool isCut, const QVProtectFileWrapperList &failedFiles);
     void leaveSearch();
+    // The dock after a step back or forward: nothing is selected in the folder now shown.
+    void dockAfterHistoryStep();
     // A reminder whose closing runs sureBlock.
     void presentReminder(const QString &text, qint64 type, std::function<void()> sureBlock);
 

@@ -139,17 +139,18 @@ void QVMainViewController::goBackAction(QObject *)
 {
     leaveSearch();
     m_protectTabVC->goBack();
-    enableWithIndex(DockCopy, false);
-    enableWithIndex(DockCut, false);
-    enableRenameMenu(false);
-    enableWithIndex(DockPaste, (pasteboardHoldsVaultClipboard() || pasteboardHoldsFileUrls())
-                                   && m_protectTabVC->isEnterUSB());
+    dockAfterHistoryStep();
 }
 
 void QVMainViewController::goPreviousAction(QObject *)
 {
     leaveSearch();
     m_protectTabVC->goPrevious();
+    dockAfterHistoryStep();
+}
+
+void QVMainViewController::dockAfterHistoryStep()
+{
     enableWithIndex(DockCopy, false);
     enableWithIndex(DockCut, false);
     enableRenameMenu(false);

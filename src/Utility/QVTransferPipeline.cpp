@@ -109,24 +109,26 @@ void QVTransferPipeline::runSteps()
     }
 }
 
-QVTransferPipeline::Next QVTransferPipeline::advance(quint64 generation, qint64 index)
+template <typename Use>
+bool QVTransferPipeline::whileCurrent(quint64 generation, Use use)
 {
     std::lock_guard state(m_stateMutex);
     if (generation != m_generation)
-        return Next::Halt;
-    m_index = index + 1;
-    return Next::Continue;
+        return false;
+    use();
+    return true;
+}
+
+QVTransferPipeline::Next QVTransferPipeline::advance(quint64 generation, qint64 index)
+{
+    return whileCurrent(generation, [&] { m_index = index + 1; }) ? Next::Continue : Next::Halt;
 }
 
 QVTransferPipeline::Next QVTransferPipeline::stop(quint64 generation, int code, const QString &name)
 {
     ReportBlock block;
-    {
-        std::lock_guard state(m_stateMutex);
-        if (generation != m_generation)
-            return Next::Halt;
-        block = m_block;
-    }
+    if (!whileCurrent(generation, [&] { block = m_block; }))
+        return Next::Halt;
     Report report;
     report.stopCode = code;
     if (code == FolderExists || code == FileExists)
@@ -143,15 +145,13 @@ QVTransferPipeline::Next QVTransferPipeline::stop(quint64 generation, int code, 
 QVTransferPipeline::Next QVTransferPipeline::failed(quint64 generation, qint64 index, int code,
                                                     const QString &name)
 {
-    quint64 errorType;
-    {
-        std::lock_guard state(m_stateMutex);
-        if (generation != m_generation)
-            return Next::Halt;
-        errorType = m_errorType;
-        if (errorType == 2)
-            m_errorType = 0;
-    }
+    quint64 errorType = 0;
+    if (!whileCurrent(generation, [&] {
+            errorType = m_errorType;
+            if (errorType == 2)
+                m_errorType = 0;
+        }))
+        return Next::Halt;
     switch (errorType) {
     case 1:
     case 2:
@@ -177,24 +177,18 @@ QString QVTransferPipeline::firstFreeName(const Run &run, qint64 index, const QS
 QVTransferPipeline::Next QVTransferPipeline::stepOnce(quint64 generation)
 {
     std::shared_ptr<Run> run;
-    qint64 index;
-    {
-        std::lock_guard state(m_stateMutex);
-        if (generation != m_generation)
-            return Next::Halt;
-        run = m_run;
-        index = m_index;
-    }
+    qint64 index = 0;
+    if (!whileCurrent(generation, [&] {
+            run = m_run;
+            index = m_index;
+        }))
+        return Next::Halt;
 
     const qint64 count = run ? run->count() : 0;
     if (index >= count) {
         ReportBlock block;
-        {
-            std::lock_guard state(m_stateMutex);
-            if (generation != m_generation)
-                return Next::Halt;
-            block = m_block;
-        }
+        if (!whileCurrent(generation, [&] { block = m_block; }))
+            return Next::Halt;
         if (block && !isCancelled())
             block(Report{});
         cancel();
@@ -207,13 +201,9 @@ QVTransferPipeline::Next QVTransferPipeline::stepOnce(quint64 generation)
     QString target = name;
 
     if (isFolder && run->goesIntoItself(index)) {
-        quint64 answer;
-        {
-            std::lock_guard state(m_stateMutex);
-            if (generation != m_generation)
-                return Next::Halt;
-            answer = m_intoItselfType;
-        }
+        quint64 answer = 0;
+        if (!whileCurrent(generation, [&] { answer = m_intoItselfType; }))
+            return Next::Halt;
         if (answer == 1)
             return advance(generation, index);
         if (answer == 2) {
@@ -224,15 +214,13 @@ QVTransferPipeline::Next QVTransferPipeline::stepOnce(quint64 generation)
     }
 
     if (run->targetExists(index, name)) {
-        quint64 existType;
-        {
-            std::lock_guard state(m_stateMutex);
-            if (generation != m_generation)
-                return Next::Halt;
-            existType = m_existType;
-            if (existType == 2 || existType == 4)
-                m_existType = 0;
-        }
+        quint64 existType = 0;
+        if (!whileCurrent(generation, [&] {
+                existType = m_existType;
+                if (existType == 2 || existType == 4)
+                    m_existType = 0;
+            }))
+            return Next::Halt;
         switch (existType) {
         case 4:
         case 3:

@@ -132,6 +132,10 @@ private:
     Next stop(quint64 generation, int code, const QString &name);
     Next failed(quint64 generation, qint64 index, int code, const QString &name);
     QString firstFreeName(const Run &run, qint64 index, const QString &name, bool isFolder) const;
+    // Runs use under the state lock while generation is still the current
+    // one; false once a start or a cancel has moved on (the caller halts).
+    template <typename Use>
+    bool whileCurrent(quint64 generation, Use use);
 
     std::function<void()> m_onCancel;
     QVSerialCall m_call;
