@@ -17,6 +17,7 @@
 #include "QVTwoBtnReminderView.h"
 #include "MainViewTestSupport.h"
 #include "localized_text.h"
+#include "qstring_print.h"
 #include "temporary_home.h"
 #include "trial_vault.h"
 #include "wait_for.h"
@@ -40,23 +41,7 @@
 #include <memory>
 #include <mutex>
 
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
-
-struct ProgramMenu {
-    std::unique_ptr<QMenu> root{QVMainMenu::buildProgramMenu()};
-    QList<QMenu *> list() const
-    {
-        QList<QMenu *> out;
-        for (QAction *top : root->actions())
-            out.append(top->menu());
-        return out;
-    }
-};
 
 // The main view with the three transfer starts recorded; a copy or move is
 // also carried out on the trial vault, as the runner would.

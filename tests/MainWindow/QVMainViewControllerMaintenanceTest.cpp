@@ -15,8 +15,10 @@
 #include "QVTool.h"
 #include "QVTwoBtnReminderView.h"
 #include "QVWindowController.h"
+#include "MainViewTestSupport.h"
 #include "localized_text.h"
 #include "presented.h"
+#include "qstring_print.h"
 #include "temporary_home.h"
 #include "trial_vault.h"
 #include "wait_for.h"
@@ -30,19 +32,13 @@
 #include <memory>
 #include <optional>
 
-// Readable failures.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 class MaintenanceTest : public ::testing::Test
 {
 protected:
     TemporaryHome home;
-    std::unique_ptr<QMenu> menuRoot{QVMainMenu::buildProgramMenu()};
+    ProgramMenu menu;
     TrialVault vault;
     // The sign-in page stands here: it presents the main view.
     QVViewController signIn;
@@ -52,10 +48,7 @@ protected:
     {
         ASSERT_TRUE(vault.isReady()) << qPrintable(vault.failure());
         view = new QVMainViewController;
-        QList<QMenu *> menus;
-        for (QAction *top : menuRoot->actions())
-            menus.append(top->menu());
-        view->setMainMenus(menus);
+        view->setMainMenus(menu.list());
         view->setDiskFileManager(&vault.manager);
         view->resize(1200, 760);
         signIn.resize(1200, 760);
@@ -63,7 +56,7 @@ protected:
     }
     void TearDown() override { QThreadPool::globalInstance()->waitForDone(); }
 
-    QAction *item(const char *id) const { return QVMainMenu::findItem(menuRoot.get(), QString::fromLatin1(id)); }
+    QAction *item(const char *id) const { return menu.find(QString::fromLatin1(id)); }
     bool on(QAction *a) const { return a->isEnabled() && QVMainMenu::itemTarget(a); }
 
     QVReminderView *waitReminder()

@@ -37,19 +37,6 @@
 
 namespace {
 
-// The program's own menu structure, apart from the shared one.
-struct ProgramMenu {
-    std::unique_ptr<QMenu> root{QVMainMenu::buildProgramMenu()};
-    QList<QMenu *> list() const
-    {
-        QList<QMenu *> out;
-        for (QAction *top : root->actions())
-            out.append(top->menu());
-        return out;
-    }
-    QAction *find(const QString &id) const { return QVMainMenu::findItem(root.get(), id); }
-};
-
 class MainViewTest : public ::testing::Test
 {
 protected:

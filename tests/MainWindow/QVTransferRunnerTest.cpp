@@ -10,6 +10,7 @@
 #include "QVTransferRunner.h"
 #include "QVTransmissionErrorView.h"
 #include "localized_text.h"
+#include "qstring_print.h"
 #include "wait_for.h"
 
 #include <QCheckBox>
@@ -20,12 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
-
-// Readable failures.
-inline void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
