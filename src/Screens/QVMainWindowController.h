@@ -8,4 +8,7 @@ class QVMainWindowController : public QVWindowController
 
 public:
     using QVWindowController::QVWindowController;
+
+protected:
+    bool showsMainMenu() const override { return true; }
 };

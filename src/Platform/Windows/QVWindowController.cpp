@@ -25,10 +25,12 @@ void QVWindowController::loadWindowIfNeeded()
 void QVWindowController::windowDidLoad()
 {
     setWindowTitle(QString::fromLatin1(productName));
-    QVMainMenu::sharedMainMenu().attachToWindow(this);
+    int barHeight = 0;
+    if (showsMainMenu())
+        barHeight = QVMainMenu::sharedMainMenu().attachToWindow(this)->sizeHint().height();
     if (m_contentViewController) {
         const QSize content = m_contentViewController->size().expandedTo(m_contentViewController->minimumSize());
-        resize(content.width(), content.height() + menuBar()->sizeHint().height());
+        resize(content.width(), content.height() + barHeight);
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Base of the program's window controllers: a top-level window around one
 // content controller (a page). The desktop's window manager draws the frame;
-// the window is titled with the product name, shows the shared main menu in
-// its own menu bar, and takes the size of its content, which draws its own
-// dark top band.
+// the window is titled with the product name and takes the size of its
+// content, which draws its own dark top band. Only the main window shows the
+// shared main menu in a menu bar: its commands act on the main view, and the
+// small panels are too narrow to hold the bar.
 //
 // Main thread only.
 #include <QMainWindow>
@@ -43,6 +44,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Whether the window carries the main menu's bar (the main window only).
+    virtual bool showsMainMenu() const { return false; }
     // Titles the window, gives it the menu bar and its content's size.
     virtual void windowDidLoad();
 

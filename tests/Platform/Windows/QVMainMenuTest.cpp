@@ -16,6 +16,16 @@ QStringList identifiers(const QList<QAction *> &actions)
     return ids;
 }
 
+// A window that carries the bar, as the main window does.
+class BarWindow : public QVWindowController
+{
+public:
+    using QVWindowController::QVWindowController;
+
+protected:
+    bool showsMainMenu() const override { return true; }
+};
+
 } // namespace
 
 TEST(QVMainMenu, ProgramMenuHasTheFiveMenusAndEveryItemOffButQuit)
@@ -41,13 +51,21 @@ TEST(QVMainMenu, ProgramMenuHasTheFiveMenusAndEveryItemOffButQuit)
     EXPECT_EQ(identifiers(create->menu()->actions()), QStringList{"createDir"});
 }
 
-TEST(QVMainMenu, EveryWindowShowsTheSameMenusAndFollowsTheRoot)
+TEST(QVMainMenu, EveryWindowWithABarShowsTheSameMenusAndFollowsTheRoot)
 {
     QVMainMenu &menu = QVMainMenu::sharedMainMenu();
-    QVWindowController one(new QLabel), two(new QLabel);
+    BarWindow one(new QLabel), two(new QLabel);
     one.loadWindowIfNeeded();
     two.loadWindowIfNeeded();
     EXPECT_EQ(one.windowTitle(), QStringLiteral("Quorvault"));
+
+    // A small panel has no bar, and its content keeps its size.
+    auto *content = new QLabel;
+    content->resize(300, 120);
+    QVWindowController panel(content);
+    panel.loadWindowIfNeeded();
+    EXPECT_EQ(panel.menuWidget(), nullptr);
+    EXPECT_EQ(panel.size(), QSize(300, 120));
     EXPECT_EQ(one.menuBar()->actions(), menu.mainMenu()->actions());
     EXPECT_EQ(two.menuBar()->actions(), menu.mainMenu()->actions());
 
