@@ -72,11 +72,11 @@ void QVCellView::paint(QPainter *painter, const QStyleOptionViewItem &option, co
     if (content.state & QStyle::State_Selected)
         row.drawSelectionInRect(painter, content.rect);
 
-    QRect area = content.rect.adjusted(6, 0, -4, 0);
+    QRect area = content.rect.adjusted(leftPadding(), 0, -rightPadding(), 0);
     if (!content.icon.isNull()) {
         const QRect image(area.x(), area.center().y() - 8, 16, 16);
         content.icon.paint(painter, image);
-        area.setLeft(image.right() + 7);
+        area.setLeft(image.right() + 1 + imageGap());
     }
     painter->setFont(content.font);
     painter->setPen(QColor(51, 51, 51));
@@ -87,7 +87,11 @@ void QVCellView::paint(QPainter *painter, const QStyleOptionViewItem &option, co
 
 QSize QVCellView::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(std::max(size.height(), 24));
-    return size;
+    QStyleOptionViewItem content(option);
+    initStyleOption(&content, index);
+    int width = leftPadding() + content.fontMetrics.horizontalAdvance(content.text) + rightPadding();
+    if (!content.icon.isNull())
+        width += 16 + imageGap();
+    const QSize size = QStyledItemDelegate::sizeHint(option, index);
+    return QSize(width, std::max(size.height(), 24));
 }

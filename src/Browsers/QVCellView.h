@@ -23,11 +23,17 @@ public:
     bool alternatingRows() const { return m_alternatingRows; }
     void setAlternatingRows(bool alternating) { m_alternatingRows = alternating; }
 
+    // Narrow margins around the image and the text, for a slim column (the
+    // folder tree) where every point goes to the name.
+    bool compact() const { return m_compact; }
+    void setCompact(bool compact) { m_compact = compact; }
+
     // The image of a node's icon name: "NSFolder" is the desktop's folder
     // image, any other name one of the program's images; null when unknown.
     static QIcon imageNamed(const QString &iconName);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // The width the cell needs to show its image and its whole text.
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 protected:
@@ -40,5 +46,10 @@ protected:
     static void setText(QStyleOptionViewItem &content, const QString &text);
 
 private:
+    int leftPadding() const { return m_compact ? 1 : 6; }
+    int imageGap() const { return m_compact ? 4 : 6; }
+    int rightPadding() const { return m_compact ? 1 : 4; }
+
     bool m_alternatingRows = true;
+    bool m_compact = false;
 };

@@ -21,6 +21,8 @@
 #include "ui_QVComputerFileController.h"
 
 #include <QDesktopServices>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -146,7 +148,15 @@ void QVComputerFileController::viewDidLoad()
 
     m_treeModel = new QVComputerFolderTreeModel(this);
     tree->setModel(m_treeModel);
-    tree->setItemDelegate(new QVFileTreeCellView(tree));
+    // The tree's column is the 100 points of the divider: a sidebar's smaller
+    // type, slim marks and slim cell margins let the root names show whole.
+    auto *treeCells = new QVFileTreeCellView(tree);
+    treeCells->setCompact(true);
+    tree->setItemDelegate(treeCells);
+    tree->setIndentation(14);
+    QFont treeFont = tree->font();
+    treeFont.setPixelSize(11);
+    tree->setFont(treeFont);
     m_treeModel->followTree(&m_manager->computerTree());
 
     m_tableModel = new QVFolderSubFileTableModel(this);
@@ -160,9 +170,16 @@ void QVComputerFileController::viewDidLoad()
     table->setModel(m_tableModel);
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(24);
-    header->setStretchLastSection(true);
-    header->resizeSection(QVFolderSubFileTableModel::NameColumn, 200);
-    header->resizeSection(QVFolderSubFileTableModel::DateColumn, 140);
+    // The name takes the room the date and the size leave, so all three
+    // columns stand in the area's width as in the vault area.
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QVFolderSubFileTableModel::NameColumn, QHeaderView::Stretch);
+    header->setMinimumSectionSize(40);
+    const QFontMetrics cellText(table->font());
+    header->resizeSection(QVFolderSubFileTableModel::DateColumn,
+                          cellText.horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 16);
+    header->resizeSection(QVFolderSubFileTableModel::SizeColumn,
+                          cellText.horizontalAdvance(QStringLiteral("1023bytes")) + 16);
     table->setItemDelegateForColumn(QVFolderSubFileTableModel::NameColumn, new QVFolderSubFileNameCellView(table));
     table->setItemDelegateForColumn(QVFolderSubFileTableModel::DateColumn, new QVFolderSubFileDateCellView(table));
     table->setItemDelegateForColumn(QVFolderSubFileTableModel::SizeColumn, new QVFolderSubFileSizeCellView(table));

@@ -1,9 +1,54 @@
 #include "QVOutlineView.h"
 
+#include <QHeaderView>
 #include <QIcon>
 #include <QPainter>
 
-QVOutlineView::QVOutlineView(QWidget *parent) : QTreeView(parent) {}
+#include <algorithm>
+
+QVOutlineView::QVOutlineView(QWidget *parent) : QTreeView(parent)
+{
+    header()->setStretchLastSection(false);
+    connect(this, &QTreeView::expanded, this, &QVOutlineView::scheduleFit);
+    connect(this, &QTreeView::collapsed, this, &QVOutlineView::scheduleFit);
+}
+
+void QVOutlineView::setModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *old = this->model())
+        disconnect(old, nullptr, this, nullptr);
+    QTreeView::setModel(model);
+    if (!model)
+        return;
+    connect(model, &QAbstractItemModel::modelReset, this, &QVOutlineView::scheduleFit);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &QVOutlineView::scheduleFit);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &QVOutlineView::scheduleFit);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &QVOutlineView::scheduleFit);
+    connect(model, &QAbstractItemModel::dataChanged, this, &QVOutlineView::scheduleFit);
+    scheduleFit();
+}
+
+void QVOutlineView::fitColumnToNames()
+{
+    m_fitPending = false;
+    if (!model() || !header())
+        return;
+    header()->resizeSection(0, std::max(viewport()->width(), sizeHintForColumn(0)));
+}
+
+void QVOutlineView::scheduleFit()
+{
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(this, &QVOutlineView::fitColumnToNames, Qt::QueuedConnection);
+}
+
+void QVOutlineView::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    fitColumnToNames();
+}
 
 void QVOutlineView::drawBranches(QPainter *painter, const QRect &rect, const QModelIndex &index) const
 {

@@ -29,6 +29,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QSplitter>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -172,6 +174,37 @@ TEST_F(ComputerAreaTest, ShowsRootsAndTheFirstFolderSortedWithoutHiddenItems)
     EXPECT_TRUE(tree()->flags(docs) & Qt::ItemIsSelectable);
     EXPECT_FALSE(tree()->flags(docs) & Qt::ItemIsDragEnabled);
     EXPECT_FALSE(tree()->flags(docs) & Qt::ItemIsDropEnabled);
+}
+
+TEST_F(ComputerAreaTest, TreeNamesShowWholeInTheSlimColumn)
+{
+    // The divider leaves the tree its 100 points; a name deeper down that
+    // needs more widens the column (it scrolls) instead of being cut.
+    ASSERT_TRUE(QDir(onDesktop(QStringLiteral("docs"))).mkdir(QStringLiteral("Holiday pictures from the long trip")));
+    open();
+    EXPECT_EQ(vc->splitView()->sizes().first(), 100);
+    QVOutlineView *view = vc->computerFileTreeTable();
+    const QModelIndex desk = expandedDesktop();
+    view->expand(tree()->index(0, 0, desk));
+    view->fitColumnToNames();
+
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    QList<QModelIndex> rows;
+    for (QModelIndex row = tree()->index(0, 0); row.isValid(); row = view->indexBelow(row))
+        rows.append(row);
+    ASSERT_EQ(rows.size(), 6); // three roots, docs and its two folders, no hidden one
+    for (const QModelIndex &row : rows) {
+        const int needed = view->itemDelegateForIndex(row)->sizeHint(option, row).width();
+        EXPECT_GE(view->visualRect(row).width(), needed) << qPrintable(row.data().toString());
+    }
+    // The roots fit without scrolling.
+    for (int root = 0; root < 3; ++root) {
+        const QModelIndex row = tree()->index(root, 0);
+        EXPECT_LE(view->indentation() + view->itemDelegateForIndex(row)->sizeHint(option, row).width(),
+                  view->viewport()->width())
+            << qPrintable(row.data().toString());
+    }
 }
 
 TEST_F(ComputerAreaTest, ChoosingInTheTreeShowsUnsortedAndDoubleClickEntersSorted)
