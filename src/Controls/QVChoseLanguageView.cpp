@@ -15,6 +15,8 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 
+#include <algorithm>
+
 // The list's rows are the control's items.
 class QVChoseLanguageModel : public QAbstractListModel
 {
@@ -128,7 +130,7 @@ void QVChoseLanguageView::ensureTableView()
     m_tableView->setObjectName(QStringLiteral("tableView"));
     m_cellView = new QVChoseLanguageCellView(m_tableView);
     m_cellView->setTextColor(m_titleColor);
-    m_cellView->setRowHeight(height());
+    m_cellView->setRowHeight(listRowHeight());
     m_tableView->setItemDelegate(m_cellView);
     m_tableView->setModel(m_model);
     m_tableView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -154,6 +156,15 @@ int QVChoseLanguageView::panelHeight() const
 {
     const int h = height();
     return m_sourceArr.size() == 1 ? h : static_cast<int>(h * 1.5);
+}
+
+int QVChoseLanguageView::listRowHeight() const
+{
+    // The panel's list is 5 points shorter than the panel: rows of the box's
+    // height would show one row cut with a scroller, or a second row cut in
+    // half. Two whole rows show instead (one when there is one); more scroll.
+    const int shown = m_sourceArr.size() == 1 ? 1 : 2;
+    return std::max(1, std::min(height(), (panelHeight() - 5) / shown));
 }
 
 QRect QVChoseLanguageView::panelFrame() const
@@ -221,7 +232,7 @@ void QVChoseLanguageView::setAllLanguage(const QVariantList &items, int currentS
     panel->upDataFrame(frame);
     ensureTableView();
     m_tableView->setGeometry(0, 0, frame.width(), frame.height() - 5);
-    m_cellView->setRowHeight(height());
+    m_cellView->setRowHeight(listRowHeight());
     update();
 }
 

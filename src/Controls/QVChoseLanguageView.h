@@ -83,6 +83,7 @@ private:
     void setHoverOnBtn(bool hover);
     void ensureTableView();
     int panelHeight() const;
+    int listRowHeight() const;
     QRect panelFrame() const;
     // Puts the open panel below the box again.
     void placePanel();

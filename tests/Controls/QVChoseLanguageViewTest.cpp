@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace controls_test;
@@ -106,6 +107,42 @@ TEST_F(Window, PanelOpensBelowTheBoxInTheWindowAndReportsItsHeight)
     EXPECT_FALSE(control->isOpen());
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(reports, (QList<std::pair<bool, double>>{{true, 45.0}, {false, 45.0}}));
+}
+
+TEST_F(Window, OpenListShowsUpToTwoWholeRowsAndScrollsTheRest)
+{
+    struct Case {
+        const char *name;
+        qint64 type;
+        QVariantList items;
+        int wholeRows;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"one row listed", 0, items({"English", "中文"}), 1, false},
+        {"two rows listed", 1, items({"Backups on this computer", "Backups on the drive"}), 2, false},
+        {"three rows listed", 0, items({"A", "B", "C", "D"}), 2, true},
+    };
+    QWindow *w = showWindow(&window);
+    for (const Case &c : cases) {
+        auto *view = new QVChoseLanguageView(box);
+        view->setGeometry(10, 5, 200, 30);
+        view->setType(c.type);
+        view->setPleaseHolderString(QStringLiteral("Choose"));
+        view->setAllLanguage(c.items, 0);
+        view->show();
+        QTest::mouseClick(w, Qt::LeftButton, {}, centreInWindow(view->menuBtn()));
+        ASSERT_TRUE(view->isOpen()) << c.name;
+        QListView *list = view->tableView();
+        QCoreApplication::processEvents();
+        for (int row = 0; row < c.wholeRows; ++row) {
+            const QRect r = list->visualRect(list->model()->index(row, 0));
+            EXPECT_TRUE(list->viewport()->rect().contains(r)) << c.name << " row " << row;
+        }
+        EXPECT_EQ(list->verticalScrollBar()->isVisible(), c.scrolls) << c.name;
+        QTest::mouseClick(w, Qt::LeftButton, {}, centreInWindow(view->menuBtn()));
+        delete view;
+    }
 }
 
 TEST(QVChoseLanguageView, OpenPanelStaysBelowTheBoxAsTheLayoutMovesIt)
