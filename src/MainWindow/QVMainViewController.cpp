@@ -144,6 +144,9 @@ void paintBackground(QWidget *widget, const QColor &color)
 
 // One area's pane: a rounded header with the area's title above what the
 // caller adds to layout.
+// The rounded band under each area's panel.
+constexpr int kAreaFooterHeight = 10;
+
 QWidget *makeAreaPane(QWidget *parent, QVBoxLayout **layout, QVCornerCustomView **header, QLabel **title)
 {
     auto *pane = new QWidget(parent);
@@ -271,8 +274,9 @@ void QVMainViewController::buildLayout()
     m_protectTabVC->setDiskFileManager(m_manager);
     paintBackground(m_protectTabVC, Qt::white);
     protectLayout->addWidget(m_protectTabVC, 1);
+    // The footer closes the vault area's panel as its header opens it.
     m_protectFileFooderView = new QVCornerCustomView(protectPane);
-    m_protectFileFooderView->setFixedHeight(14);
+    m_protectFileFooderView->setFixedHeight(kAreaFooterHeight);
     protectLayout->addWidget(m_protectFileFooderView);
 
     QVBoxLayout *computerLayout = nullptr;
@@ -282,13 +286,19 @@ void QVMainViewController::buildLayout()
     m_computerFileVC->setDiskFileManager(m_manager);
     paintBackground(m_computerFileVC, Qt::white);
     computerLayout->addWidget(m_computerFileVC, 1);
+    // The computer area's panel ends the same way, so the two panels stand
+    // side by side alike rather than one with a strip beneath it.
+    m_computerFileFooderView = new QVCornerCustomView(computerPane);
+    m_computerFileFooderView->setFixedHeight(kAreaFooterHeight);
+    computerLayout->addWidget(m_computerFileFooderView);
 
     m_areaSplitter->addWidget(protectPane);
     m_areaSplitter->addWidget(computerPane);
     m_areaSplitter->setStretchFactor(0, 1);
     m_areaSplitter->setStretchFactor(1, 1);
-    // The vault area a little wider than the computer area at first.
-    m_areaSplitter->setSizes({560, 440});
+    // Both areas alike at first: the computer area holds its tree beside
+    // its table.
+    m_areaSplitter->setSizes({500, 500});
     bodyLayout->addWidget(m_areaSplitter, 1);
 
     m_bottomBarView = new QVDiskInfoView(body);
@@ -358,6 +368,7 @@ void QVMainViewController::viewDidLoad()
     m_computerTitleLab->setText(localized("String_54"));
 
     m_protectFileFooderView->setCornerValue(20, QColor(229, 229, 229), 10);
+    m_computerFileFooderView->setCornerValue(20, QColor(229, 229, 229), 10);
     m_protectFileHeaderView->setCornerValue(20, QColor(229, 229, 229), 5);
     m_computerFileHeaderView->setCornerValue(20, QColor(229, 229, 229), 5);
 

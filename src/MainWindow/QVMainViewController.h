@@ -206,6 +206,7 @@ private:
     QLabel *m_computerTitleLab = nullptr;
     QVCornerCustomView *m_protectFileHeaderView = nullptr;
     QVCornerCustomView *m_protectFileFooderView = nullptr;
+    QVCornerCustomView *m_computerFileFooderView = nullptr;
     QVCornerCustomView *m_computerFileHeaderView = nullptr;
     QVHoverImgBtn *m_dockButtons[kDockCount] = {};
     QVProtectTabViewController *m_protectTabVC = nullptr;
