@@ -1,9 +1,11 @@
 #include "QVViewController.h"
 
 #include "QVPresentAnimator.h"
+#include "QVTool.h"
 #include "QVUnableView.h"
 
 #include <QApplication>
+#include <QLabel>
 
 QVViewController::QVViewController(QWidget *parent) : QWidget(parent) {}
 
@@ -16,6 +18,15 @@ void QVViewController::loadViewIfNeeded()
     m_viewLoaded = true;
     loadView();
     viewDidLoad();
+}
+
+void QVViewController::localizeInterfaceTexts(const QString &fileName)
+{
+    QVTool &tool = QVTool::shareTool();
+    for (QLabel *label : findChildren<QLabel *>()) {
+        if (!label->objectName().isEmpty())
+            label->setText(tool.acquireInterfaceText(fileName, label->objectName(), label->text()));
+    }
 }
 
 void QVViewController::setVisible(bool visible)

@@ -44,6 +44,9 @@ protected:
     bool dismissSelf();
     // Builds the widget's contents, e.g. from its interface file.
     virtual void loadView() {}
+    // Puts the current language's texts of the interface file (its table
+    // "<fileName>.strings") on the labels it made, by object name.
+    void localizeInterfaceTexts(const QString &fileName);
     virtual void viewDidLoad() {}
 
 private:

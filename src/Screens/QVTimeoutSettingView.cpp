@@ -35,6 +35,8 @@ void QVTimeoutSettingView::loadView()
 {
     m_ui = std::make_unique<Ui::QVTimeoutSettingView>();
     m_ui->setupUi(this);
+    // The title and the rows are the interface file's own texts.
+    localizeInterfaceTexts(QStringLiteral("QVTimeoutSettingView"));
 }
 
 void QVTimeoutSettingView::viewDidLoad()

@@ -92,17 +92,39 @@ const QHash<QString, QString> *QVTool::tableForLanguage(const QString &language)
     auto test = m_testTables.constFind(language);
     if (test != m_testTables.constEnd())
         return &test.value();
-    auto loaded = m_tables.constFind(language);
+    if (language.isEmpty() || language.contains(QLatin1Char('/')))
+        return nullptr;
+    return tableAt(tablePath(language));
+}
+
+// Called with m_mutex held. Tables are kept by resource path.
+const QHash<QString, QString> *QVTool::tableAt(const QString &path)
+{
+    auto loaded = m_tables.constFind(path);
     if (loaded != m_tables.constEnd())
         return &loaded.value();
-    if (m_missingTables.contains(language))
+    if (m_missingTables.contains(path))
         return nullptr;
-    QFile file(tablePath(language));
-    if (language.isEmpty() || language.contains(QLatin1Char('/')) || !file.open(QIODevice::ReadOnly)) {
-        m_missingTables.insert(language, true);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_missingTables.insert(path, true);
         return nullptr;
     }
-    return &m_tables.insert(language, parseStringsTable(QString::fromUtf8(file.readAll()))).value();
+    return &m_tables.insert(path, parseStringsTable(QString::fromUtf8(file.readAll()))).value();
+}
+
+QString QVTool::acquireInterfaceText(const QString &fileName, const QString &element, const QString &ownText)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_languageName.isEmpty())
+        m_languageName = languageFromPreferredLanguages(QLocale::system().uiLanguages());
+    if (m_languageName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('/')))
+        return ownText;
+    const QHash<QString, QString> *table =
+        tableAt(QStringLiteral(":/%1.lproj/%2.strings").arg(m_languageName, fileName));
+    if (!table)
+        return ownText;
+    return table->value(element + QStringLiteral(".text"), ownText);
 }
 
 QString QVTool::localized(const char *key)

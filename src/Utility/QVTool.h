@@ -92,6 +92,12 @@ public:
     // deciding: any "zh" variant gives "zh-Hans", anything else "en".
     static QString languageFromPreferredLanguages(const QStringList &preferred);
 
+    // A text of an interface file in the current language: the table
+    // "<fileName>.strings" of the language's folder, looked up under
+    // "<element>.text" (element: the object name); the interface file's own
+    // text when the language has no such entry.
+    QString acquireInterfaceText(const QString &fileName, const QString &element, const QString &ownText);
+
     // Tests: replace the table of one language (an empty table drops the
     // replacement, so the compiled-in table is read again).
     void setLocalizationTableForTesting(const QString &language, const QHash<QString, QString> &table);
@@ -104,6 +110,7 @@ private:
     QVTool();
 
     const QHash<QString, QString> *tableForLanguage(const QString &language);
+    const QHash<QString, QString> *tableAt(const QString &path);
 
     QStringList m_musicSuffixArray;
     QStringList m_photoSuffixArray;
@@ -115,8 +122,8 @@ private:
     // language while workers look up texts.
     mutable std::mutex m_mutex;
     QString m_languageName;
-    QHash<QString, QHash<QString, QString>> m_tables;
-    QHash<QString, bool> m_missingTables;
+    QHash<QString, QHash<QString, QString>> m_tables;  // by resource path
+    QHash<QString, bool> m_missingTables;              // by resource path
     QHash<QString, QHash<QString, QString>> m_testTables;
 
     std::atomic<double> m_startTime{0.0};

@@ -3,6 +3,7 @@
 #include "QVChoseLanguageView.h"
 #include "QVLocationSettingView.h"
 #include "QVTimeoutSettingView.h"
+#include "QVTool.h"
 #include "ScreensTestSupport.h"
 #include "wait_for.h"
 
@@ -178,4 +179,31 @@ TEST_F(VaultScreenTest, TimeoutDialogChangesNothingAndItsButtonsOnlyClose)
     QFile f(vault() + QStringLiteral("/config"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), config);
+}
+
+TEST_F(VaultScreenTest, TimeoutDialogTextsAreInTheLanguageAndFitTheirLabels)
+{
+    QVTool &tool = QVTool::shareTool();
+    QStringList english;
+    for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh-Hans")}) {
+        tool.setLanguageName(language);
+        auto *dialog = new QVTimeoutSettingView;
+        presenter.presentViewController(dialog, nullptr);
+        QStringList texts;
+        for (QLabel *label : dialog->findChildren<QLabel *>()) {
+            label->ensurePolished();
+            texts.append(label->text());
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                << qPrintable(language) << " " << qPrintable(label->objectName());
+        }
+        if (english.isEmpty()) {
+            english = texts;
+        } else {
+            // No interface text stays English.
+            for (const QString &text : texts)
+                EXPECT_TRUE(text.isEmpty() || !english.contains(text)) << qPrintable(text);
+        }
+        dialog->closeAction();
+    }
+    tool.setLanguageName(QStringLiteral("en"));
 }
