@@ -94,16 +94,51 @@ int begin_part(fs_handle_slot *s, unsigned char *id, uint64_t header_size)
     s->parts.push_back(std::move(part));
     s->object_path = object_path.buf;
     s->out_len = 0;
+    unsigned char iv[16];
+    if (s->pipeline) {
+        if (fs_cipher_setup(object_path.buf, &s->cipher, iv, FS_ENCRYPT) < 0)
+            return -1;
+        s->pipeline->begin_part(s->fd, &s->cipher);
+        return s->pipeline->write(reinterpret_cast<const unsigned char *>(header), size_t(header_len));
+    }
     if (zlib_stream_deflate_begin(&s->stream, 1) != Z_OK) {
         errno = ENOMEM;
         return -1;
     }
     s->stream_active = true;
-    unsigned char iv[16];
     if (fs_cipher_setup(object_path.buf, &s->cipher, iv, FS_ENCRYPT) < 0)
         return -1;
     return deflate_into(s, reinterpret_cast<const unsigned char *>(header), size_t(header_len),
                         Z_NO_FLUSH);
+}
+
+// Takes len bytes of the part being written.
+int compress_bytes(fs_handle_slot *s, const unsigned char *in, size_t len)
+{
+    if (s->pipeline)
+        return s->pipeline->write(in, len);
+    return deflate_into(s, in, len, Z_NO_FLUSH);
+}
+
+// Ends the compressed stream of the part: its last bytes, padded with zeros
+// to a whole block, encrypted and written. 0 with the engine's end status in
+// status (0, or a negative zlib status), or -1 with errno.
+int end_stream(fs_handle_slot *s, int *status)
+{
+    *status = 0;
+    if (s->pipeline)
+        return s->pipeline->end_part();
+    int rc = deflate_into(s, nullptr, 0, Z_FINISH);
+    if (rc == 0 && s->out_len) {
+        memset(s->out.get() + s->out_len, 0, 16 - s->out_len);
+        s->out_len = 16;
+        rc = write_blocks(s);
+    }
+    int err = errno;
+    *status = zlib_stream_deflate_end(&s->stream);
+    s->stream_active = false;
+    errno = err;
+    return rc;
 }
 
 // Ends the part's stream: the last compressed bytes, padded with zeros to a
@@ -111,26 +146,16 @@ int begin_part(fs_handle_slot *s, unsigned char *id, uint64_t header_size)
 // is flushed (a batch syncs its objects together). The file stays open.
 int end_part(fs_handle_slot *s)
 {
-    if (!s->stream_active)
+    if (s->pipeline ? !s->pipeline->part_open() : !s->stream_active)
         return 0;
-    int rc = deflate_into(s, nullptr, 0, Z_FINISH);
-    if (rc == 0 && s->out_len) {
-        memset(s->out.get() + s->out_len, 0, 16 - s->out_len);
-        s->out_len = 16;
-        rc = write_blocks(s);
-    }
-    const bool flush = !batch_is_explicit();
-    if (rc == 0 && flush && file_flush(s->fd) < 0)
-        rc = -1;
-    if (rc == 0 && !s->parts.empty())
-        s->parts.back().synced = flush;
-    int err = errno;
-    int status = zlib_stream_deflate_end(&s->stream);
-    s->stream_active = false;
-    if (rc < 0) {
-        errno = err;
+    int status = 0;
+    if (end_stream(s, &status) < 0)
         return -1;
-    }
+    const bool flush = !batch_is_explicit();
+    if (flush && file_flush(s->fd) < 0)
+        return -1;
+    if (!s->parts.empty())
+        s->parts.back().synced = flush;
     return status;
 }
 
@@ -161,6 +186,7 @@ int switch_write_part(fs_handle_slot *s, uint64_t n)
 // Deletes the objects a handle wrote (none of them is named by an index).
 void discard_parts(fs_handle_slot *s)
 {
+    s->pipeline.reset();  // its threads stop before the file goes
     if (s->fd >= 0) {
         close(s->fd);
         s->fd = -1;
@@ -248,6 +274,8 @@ int open_for_writing(dir_index *ix, const strbuf *folder, const strbuf *name, ui
     s->part = 0;
     s->mtime = uint64_t(time(nullptr));
     s->out.reset(new (std::nothrow) unsigned char[FS_WRITE_BUFFER_SIZE]);
+    if (size >= FS_PIPELINE_MIN_SIZE)
+        s->pipeline = encode_pipeline::create(zlib_stream_get_engine());
     if (!s->out) {
         s->release();
         errno = ENOMEM;
@@ -375,7 +403,7 @@ int fs_write(fs_handle handle, const void *bytes, int length)
         bool ok = n == s->part || switch_write_part(s, n) == 0;
         uint64_t room = FS_PART_SIZE - s->position % FS_PART_SIZE;
         size_t pass = room < left ? size_t(room) : left;
-        if (!ok || deflate_into(s, p, pass, Z_NO_FLUSH) < 0) {
+        if (!ok || compress_bytes(s, p, pass) < 0) {
             if (!s->error)
                 s->error = errno;
             return -1;

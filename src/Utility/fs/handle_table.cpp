@@ -23,6 +23,7 @@ void fs_handle_slot::release()
         object_reader_close(reader);
         reader = nullptr;
     }
+    pipeline.reset();  // joins its threads before the file they write is closed
     if (fd >= 0) {
         close(fd);
         fd = -1;

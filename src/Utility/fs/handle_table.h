@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cipher.h"
+#include "encode_pipeline.h"
 #include "fs.h"
 #include "zlib_stream.h"
 
@@ -36,6 +37,7 @@ struct fs_handle_slot {
     std::string object_path;            // object file of the part being written
     zlib_stream stream{};
     bool stream_active = false;
+    std::unique_ptr<encode_pipeline> pipeline;  // large files: compressed on several threads
     std::unique_ptr<unsigned char[]> out;  // FS_WRITE_BUFFER_SIZE bytes
     size_t out_len = 0;                 // bytes in out not yet written (< 16 between passes)
     fs_cipher cipher;                   // key schedule and running CBC chain

@@ -208,3 +208,117 @@ int zlib_stream_inflate_end(zlib_stream *s)
 #endif
     return inflateEnd(&s->z);
 }
+
+struct zlib_segment_deflater {
+    int engine = ZLIB_ENGINE_ZLIB;
+    int level = 1;
+    z_stream z{};
+    bool z_ready = false;
+#ifdef QUORVAULT_WITH_ISAL
+    isal_deflater *isal = nullptr;
+#endif
+};
+
+zlib_segment_deflater *zlib_segment_deflater_new(int engine, int level)
+{
+    auto *d = new (std::nothrow) zlib_segment_deflater;
+    if (!d)
+        return nullptr;
+    d->engine = engine;
+    d->level = level;
+#ifdef QUORVAULT_WITH_ISAL
+    if (engine == ZLIB_ENGINE_ISAL) {
+        d->isal = new (std::nothrow) isal_deflater;
+        if (!d->isal) {
+            delete d;
+            return nullptr;
+        }
+        return d;
+    }
+#endif
+    if (deflateInit2(&d->z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        delete d;
+        return nullptr;
+    }
+    d->z_ready = true;
+    return d;
+}
+
+void zlib_segment_deflater_free(zlib_segment_deflater *d)
+{
+    if (!d)
+        return;
+#ifdef QUORVAULT_WITH_ISAL
+    delete d->isal;
+#endif
+    if (d->z_ready)
+        deflateEnd(&d->z);
+    delete d;
+}
+
+size_t zlib_segment_bound(size_t len)
+{
+    // Stored blocks cost 5 bytes per 64 KiB; a flush and the final block a
+    // few more. Half again of that covers a Huffman coder on random bytes.
+    return len + len / 64 + 1024;
+}
+
+long zlib_segment_deflate(zlib_segment_deflater *d, const unsigned char *dict, size_t dict_len,
+                          const unsigned char *in, size_t len, bool final, unsigned char *out,
+                          size_t room)
+{
+    if (len > CHUNK_MAX || room > CHUNK_MAX || dict_len > 32768)
+        return -2;
+#ifdef QUORVAULT_WITH_ISAL
+    if (d->engine == ZLIB_ENGINE_ISAL) {
+        isal_zstream &zs = d->isal->zs;
+        isal_deflate_init(&zs);
+        zs.level = d->level > 0 ? 1 : 0;
+        zs.level_buf = d->isal->level_buf;
+        zs.level_buf_size = sizeof d->isal->level_buf;
+        zs.gzip_flag = IGZIP_DEFLATE;
+        if (dict_len && isal_deflate_set_dict(&zs, const_cast<uint8_t *>(dict), uint32_t(dict_len)) != COMP_OK)
+            return -2;
+        zs.next_in = const_cast<uint8_t *>(in);
+        zs.avail_in = uint32_t(len);
+        zs.next_out = out;
+        zs.avail_out = uint32_t(room);
+        zs.flush = SYNC_FLUSH;
+        zs.end_of_stream = final ? 1 : 0;
+        if (isal_deflate(&zs) != COMP_OK)
+            return -2;
+        bool done = zs.avail_in == 0
+                    && (final ? zs.internal_state.state == ZSTATE_END
+                              : zs.avail_out > 0 || zs.internal_state.state == ZSTATE_NEW_HDR);
+        return done ? long(room - zs.avail_out) : -1;
+    }
+#endif
+    if (deflateReset(&d->z) != Z_OK)
+        return -2;
+    if (dict_len && deflateSetDictionary(&d->z, dict, uInt(dict_len)) != Z_OK)
+        return -2;
+    d->z.next_in = const_cast<Bytef *>(in);
+    d->z.avail_in = uInt(len);
+    d->z.next_out = out;
+    d->z.avail_out = uInt(room);
+    int rc = deflate(&d->z, final ? Z_FINISH : Z_SYNC_FLUSH);
+    if (rc == Z_STREAM_ERROR)
+        return -2;
+    bool done = final ? rc == Z_STREAM_END : (rc == Z_OK && d->z.avail_in == 0 && d->z.avail_out > 0);
+    return done ? long(room - d->z.avail_out) : -1;
+}
+
+uint32_t zlib_stream_adler32(uint32_t adler, const unsigned char *bytes, size_t len)
+{
+#ifdef QUORVAULT_WITH_ISAL
+    return isal_adler32(adler, bytes, len);
+#else
+    while (len) {
+        uInt step = len > CHUNK_MAX ? uInt(CHUNK_MAX) : uInt(len);
+        adler = uint32_t(adler32(adler, bytes, step));
+        bytes += step;
+        len -= step;
+    }
+    return adler;
+#endif
+}

@@ -35,3 +35,24 @@ int zlib_stream_inflate_end(zlib_stream *s);
 // 0, or -1 when the build lacks that engine.
 int zlib_stream_set_engine(int engine);
 int zlib_stream_get_engine();
+
+// Raw deflate of a stream cut into segments compressed apart (on several
+// threads): each is primed with the up to 32 KiB of stream that precede it
+// as dictionary and ends byte-aligned (a sync flush), the last with the final
+// block, so their concatenation is one deflate stream any inflater reads.
+struct zlib_segment_deflater;
+
+// A deflater of the given engine at level; nullptr when out of memory.
+zlib_segment_deflater *zlib_segment_deflater_new(int engine, int level);
+void zlib_segment_deflater_free(zlib_segment_deflater *d);
+
+// Compresses len bytes into out (room bytes): the segment's size, or -1 when
+// room is too small (retry with more) or -2 when the engine failed.
+long zlib_segment_deflate(zlib_segment_deflater *d, const unsigned char *dict, size_t dict_len,
+                          const unsigned char *in, size_t len, bool final, unsigned char *out,
+                          size_t room);
+// Room that holds any segment of len bytes (a retry is rarely needed past it).
+size_t zlib_segment_bound(size_t len);
+
+// adler32 of the engine's build (the zlib format's checksum).
+uint32_t zlib_stream_adler32(uint32_t adler, const unsigned char *bytes, size_t len);

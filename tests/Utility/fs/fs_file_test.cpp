@@ -325,14 +325,14 @@ protected:
         return filler;
     }
 
-    static int write_all(const char *path, const std::vector<unsigned char> &data)
+    static int write_all(const char *path, const std::vector<unsigned char> &data, size_t chunk = 65536)
     {
         int h = fs_open(path, FS_OPEN_WRITE, data.size());
         if (h < 0)
             return errno;
         int err = 0;
-        for (size_t off = 0; off < data.size() && !err; off += 65536) {
-            int n = int(std::min<size_t>(65536, data.size() - off));
+        for (size_t off = 0; off < data.size() && !err; off += chunk) {
+            int n = int(std::min<size_t>(chunk, data.size() - off));
             if (fs_write(h, data.data() + off, n) != n)
                 err = errno;
         }
@@ -366,6 +366,37 @@ TEST_F(FullDriveFileTest, OverwriteLargerThanTheRoomKeepsTheOldFile)
                 objects += size_t(std::distance(std::filesystem::directory_iterator(dir),
                                                 std::filesystem::directory_iterator()));
         EXPECT_EQ(objects, 1u) << free;  // the failed new object is gone
+    }
+}
+
+// A large file is compressed and written on threads of its handle: a write
+// that fails there shows at a later fs_write or at fs_close, the threads end,
+// and the new object goes.
+TEST_F(FullDriveFileTest, LargeFileOnAFullDrive)
+{
+    auto old_data = random_bytes(100000, 6);
+    ASSERT_TRUE(put("f", old_data));
+    const auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator());
+    };
+    const auto before = threads();
+    struct { size_t free; size_t chunk; } cases[] = {
+        {0, 65536}, {300000, 65536}, {1500000, 1u << 20}, {1500000, 6u << 20}};
+    for (auto &c : cases) {
+        auto filler = leave_free(c.free);
+        EXPECT_EQ(write_all("f", random_bytes(6u << 20, unsigned(c.free)), c.chunk), ENOSPC) << c.free;
+        EXPECT_EQ(threads(), before) << c.free;
+        EXPECT_EQ(get("f"), old_data) << c.free;
+        std::filesystem::remove(filler);
+        reattach();
+        EXPECT_EQ(get("f"), old_data) << c.free;
+        size_t objects = 0;
+        for (auto &dir : std::filesystem::directory_iterator(small / ".Quorvault"))
+            if (dir.is_directory())
+                objects += size_t(std::distance(std::filesystem::directory_iterator(dir),
+                                                std::filesystem::directory_iterator()));
+        EXPECT_EQ(objects, 1u) << c.free;
     }
 }
 
