@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -358,8 +359,7 @@ int fs_file_finish(fs_handle_slot *s)
         errno = err;
         return -1;
     }
-    store_call call;
-    if (call.done(commit_written(s)) < 0) {
+    if (commit_written(s) < 0) {
         errno_keeper keep;
         discard_parts(s);
         return -1;
@@ -417,6 +417,7 @@ int fs_write(fs_handle handle, const void *bytes, int length)
 
 int fs_read(fs_handle handle, void *buffer, int length)
 {
+    std::optional<store_call> call;
     std::unique_lock<std::mutex> lock;
     fs_handle_slot *s = lock_slot(handle, &lock, FS_OPEN_READ);
     if (!s)
@@ -424,6 +425,16 @@ int fs_read(fs_handle handle, void *buffer, int length)
     if (length < 0 || (length > 0 && !buffer)) {
         errno = EINVAL;
         return -1;
+    }
+    if (length > 0 && (!s->reader || s->position / FS_PART_SIZE != s->part
+                       || s->position % FS_PART_SIZE + uint64_t(length) >= FS_PART_SIZE)) {
+        // The read may move to another part, whose entry is looked up in the
+        // folder: the call lock is taken before the slot's, as fs_open does.
+        lock.unlock();
+        call.emplace();
+        s = lock_slot(handle, &lock, FS_OPEN_READ);
+        if (!s)
+            return -1;
     }
     unsigned char *out = static_cast<unsigned char *>(buffer);
     int count = 0;
@@ -439,7 +450,8 @@ int fs_read(fs_handle handle, void *buffer, int length)
             unsigned char id[OBJECT_ID_SIZE];
             int r;
             {
-                store_call call;
+                if (!call)
+                    call.emplace();  // not reached: the check above takes it first
                 dir_index ix;
                 r = fs_lookup_folder(&ix, &folder);
                 if (r == 0)
@@ -485,12 +497,17 @@ int fs_read(fs_handle handle, void *buffer, int length)
 
 int fs_close(fs_handle handle)
 {
+    // The call lock before the slot's, in the order fs_open takes them.
+    store_call call;
     std::unique_lock<std::mutex> lock;
     fs_handle_slot *s = lock_slot(handle, &lock, -1);
     if (!s)
         return -1;
     int rc = s->mode == FS_OPEN_WRITE ? fs_file_finish(s) : 0;
-    errno_keeper keep;
-    s->release();
-    return rc;
+    {
+        errno_keeper keep;
+        s->release();
+        lock.unlock();
+    }
+    return call.done(rc);
 }
