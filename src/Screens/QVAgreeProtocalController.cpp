@@ -55,7 +55,10 @@ void QVAgreeProtocalController::layOutAgreementText(QTextEdit *textView)
     textView->clear();
     QTextDocument *document = textView->document();
     QTextOption option = document->defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAnywhere);
+    // Lines break between characters where the script allows it (between
+    // Chinese characters), never inside an English word unless the word
+    // alone is wider than the line.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document->setDefaultTextOption(option);
 
     const QString text = localized("String_127");

@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QPointer>
 #include <QTextBlock>
+#include <QTest>
+#include <QTextLayout>
 #include <QTextEdit>
 
 using namespace shell_test;
@@ -68,6 +70,27 @@ TEST_F(AgreementTextTest, EnglishPiecesGetTheirHeadIndentsAndChineseStaysOnePara
         EXPECT_EQ(b.headIndent, 0) << qPrintable(b.text);
         EXPECT_EQ(b.lineSpacing, 6) << qPrintable(b.text);
     }
+}
+
+TEST_F(AgreementTextTest, EnglishLinesBreakBetweenWords)
+{
+    QTextEdit view;
+    view.resize(300, 400);
+    QVAgreeProtocalController::layOutAgreementText(&view);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    int wrapped = 0;
+    for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout *layout = b.layout();
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int end = line.textStart() + line.textLength();
+            ++wrapped;
+            EXPECT_TRUE(b.text().at(end - 1).isSpace() || b.text().at(end).isSpace())
+                << qPrintable(b.text().mid(line.textStart(), line.textLength()));
+        }
+    }
+    EXPECT_GT(wrapped, 0);
 }
 
 TEST_F(ScreensTest, TheAcceptanceBoxSwitchesNextAndNextOpensTheAccountWindow)
