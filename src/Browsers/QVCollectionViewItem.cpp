@@ -4,6 +4,7 @@
 #include "QVItemRoles.h"
 #include "QVTool.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 QVCollectionViewNotificationCenter &QVCollectionViewNotificationCenter::defaultCenter()
@@ -52,9 +53,31 @@ void QVCollectionViewItem::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->setFont(font);
     painter->setPen(QColor(51, 51, 51));
     const QRect text(tile.x() + 2, image.bottom() + 3, kItemWidth - 4, tile.bottom() - image.bottom() - 3);
-    painter->drawText(text, Qt::AlignHCenter | Qt::AlignTop,
-                      QFontMetrics(font).elidedText(content.text, Qt::ElideMiddle, text.width()));
+    const QFontMetrics metrics(font);
+    QRect line(text.topLeft(), QSize(text.width(), metrics.height()));
+    for (const QString &part : nameLines(content.text, font, text.width())) {
+        painter->drawText(line, Qt::AlignHCenter | Qt::AlignTop, part);
+        line.translate(0, metrics.height());
+    }
     painter->restore();
+}
+
+QStringList QVCollectionViewItem::nameLines(const QString &name, const QFont &font, int width)
+{
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(name) <= width)
+        return {name};
+    // The longest head that fits, then back to the last space in it, else to
+    // the extension's dot, else the head as it is (Chinese names).
+    qsizetype fits = 1;
+    while (fits < name.size() && metrics.horizontalAdvance(name.left(fits + 1)) <= width)
+        ++fits;
+    qsizetype cut = name.lastIndexOf(QLatin1Char(' '), fits);
+    if (cut <= 0) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        cut = dot > 0 && dot <= fits ? dot : fits;
+    }
+    return {name.left(cut).trimmed(), metrics.elidedText(name.mid(cut).trimmed(), Qt::ElideMiddle, width)};
 }
 
 QSize QVCollectionViewItem::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const

@@ -31,9 +31,9 @@ class QVCollectionViewItem : public QStyledItemDelegate
     Q_OBJECT
 
 public:
-    // Every item is exactly this size.
-    static constexpr int kItemWidth = 64;
-    static constexpr int kItemHeight = 74;
+    // Every item is exactly this size: the image and two lines of name.
+    static constexpr int kItemWidth = 76;
+    static constexpr int kItemHeight = 82;
 
     explicit QVCollectionViewItem(QObject *parent = nullptr);
 
@@ -42,6 +42,10 @@ public:
     static void setRepresentedObject(const QVariant &representedObject, QStyleOptionViewItem &content);
     // Background of an item by its selection flag.
     static QColor backgroundColor(bool selected);
+    // The name as the item shows it in the given width: one line when it
+    // fits, else two, broken between words where it can; what the second
+    // line cannot hold is elided in its middle, so the extension stays.
+    static QStringList nameLines(const QString &name, const QFont &font, int width);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -103,3 +103,30 @@ TEST(QVCollectionView, SelectedItemIsPinkOthersWhite)
     EXPECT_EQ(corner(1), QColor(254, 242, 244));
     EXPECT_EQ(corner(0), QColor(Qt::white));
 }
+
+TEST(QVCollectionViewItem, NamesTakeTwoLinesBeforeTheyAreCut)
+{
+    QFont font;
+    font.setPixelSize(11);
+    const QFontMetrics metrics(font);
+    const int width = QVCollectionViewItem::kItemWidth - 4;
+    struct Case {
+        const char *name;
+        bool whole; // every character shows
+    };
+    const Case cases[] = {{"notes.txt", true},
+                          {"Taxes 2023", true},
+                          {"interview.mp3", true},
+                          {"a very long file name that does not fit.docx", false}};
+    for (const Case &c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        const QStringList lines = QVCollectionViewItem::nameLines(name, font, width);
+        EXPECT_LE(lines.size(), 2) << c.name;
+        for (const QString &line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), width) << c.name;
+        QString shown = lines.join(QString());
+        QString all = name;
+        EXPECT_EQ(shown.remove(QLatin1Char(' ')) == all.remove(QLatin1Char(' ')), c.whole) << c.name;
+        EXPECT_TRUE(lines.join(QString()).endsWith(name.right(4))) << c.name; // the extension stays
+    }
+}
