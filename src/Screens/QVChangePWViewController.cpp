@@ -45,7 +45,8 @@ void QVChangePWViewController::viewDidLoad()
     setLayerColor(this, QColor(245, 246, 248));
     setLayerColor(m_ui->topDeskView, Qt::black);
     setUpForm({m_ui->currentPWTextField, m_ui->thisPWTextField, m_ui->thisPWAgainTextField, m_ui->pwTipStringLab,
-               m_ui->pwWeekLab, m_ui->pwMiddleLab, m_ui->pwStrongLab, m_ui->sureBtn, m_ui->cancelBtn});
+               m_ui->pwWeekLab, m_ui->pwMiddleLab, m_ui->pwStrongLab, m_ui->sureBtn, m_ui->cancelBtn,
+               m_ui->thisPWRiminderLab});
 }
 
 void QVChangePWViewController::showEvent(QShowEvent *event)

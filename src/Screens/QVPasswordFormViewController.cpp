@@ -115,6 +115,10 @@ void QVPasswordFormViewController::showTip(QVRegistPWTipView *tip, QWidget *fiel
     tip->move(fieldOrigin.x() + field->width() - tip->width(), fieldOrigin.y() + field->height());
     tip->show();
     tip->raise();
+    // The tip says more than the note beneath it: the note steps aside
+    // rather than peek out from under the bubble.
+    if (tip == m_firstTipView && m_fields.note)
+        m_fields.note->hide();
 }
 
 void QVPasswordFormViewController::removeTip(QVRegistPWTipView *tip)
@@ -123,6 +127,8 @@ void QVPasswordFormViewController::removeTip(QVRegistPWTipView *tip)
         tip->hide();
         tip->setParent(nullptr);
     }
+    if (tip && tip == m_firstTipView && m_fields.note)
+        m_fields.note->show();
 }
 
 void QVPasswordFormViewController::setMeterLevel(int level)

@@ -54,6 +54,8 @@ protected:
         QLabel *strong = nullptr;
         QVHoverButton *sureBtn = nullptr;
         QVHoverButton *cancelBtn = nullptr;
+        // The note under the new field, which its tip covers while shown.
+        QLabel *note = nullptr;
     };
     // The form's look and field wiring, from viewDidLoad once the fields are known.
     void setUpForm(const Fields &fields);

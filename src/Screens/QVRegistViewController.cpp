@@ -41,7 +41,8 @@ void QVRegistViewController::viewDidLoad()
     m_ui->PWMiddleLab->setText(localized("String_42"));
     m_ui->PWStrongLab->setText(localized("String_43"));
     setUpForm({nullptr, m_ui->secuTextFieldOne, m_ui->secuTextFieldTwo, m_ui->helpGetPWTipTextField,
-               m_ui->PWWeekLab, m_ui->PWMiddleLab, m_ui->PWStrongLab, m_ui->sureBtn, m_ui->cancelBtn});
+               m_ui->PWWeekLab, m_ui->PWMiddleLab, m_ui->PWStrongLab, m_ui->sureBtn, m_ui->cancelBtn,
+               m_ui->reminderPWTitleLab});
     viewWillAppear();
 }
 

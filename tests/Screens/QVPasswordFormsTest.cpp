@@ -132,6 +132,13 @@ TEST_F(CreateForm, LeavingTheNewFieldTipsItsValidityOrLightsTheMeter)
     const QRect field = form->secuTextFieldOne()->geometry();
     EXPECT_EQ(form->firstTipView()->geometry().right(), field.right());
     EXPECT_EQ(form->firstTipView()->y(), field.bottom() + 1);
+    // No text of the form peeks out from under it.
+    for (QLabel *label : form->findChildren<QLabel *>()) {
+        if (label->isVisible() && label->parentWidget() == form) {
+            EXPECT_FALSE(label->geometry().intersects(form->firstTipView()->geometry()))
+                << qPrintable(label->objectName());
+        }
+    }
 
     // A click into the field takes the tip away and greys the meter at once.
     type(form->secuTextFieldOne(), QStringLiteral("123456"));
@@ -140,6 +147,7 @@ TEST_F(CreateForm, LeavingTheNewFieldTipsItsValidityOrLightsTheMeter)
     QTest::mouseClick(form->secuTextFieldOne(), Qt::LeftButton);
     EXPECT_FALSE(lit(form->PWWeekLab()));
     EXPECT_EQ(shownTip(form->firstTipView()), QString());
+    EXPECT_TRUE(form->reminderPWTitleLab()->isVisible());
 }
 
 TEST_F(CreateForm, PastedTextIsCutTo32InEveryField)
