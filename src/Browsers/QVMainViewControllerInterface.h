@@ -4,8 +4,7 @@
 // QVMainViewController implements; they hold it as a plain non-owning
 // pointer (mainVC) that the lock command clears.
 //
-// Every call is made on the main thread, except operateDiskWithSelectedFiles,
-// which its callers make from a worker of the global queue.
+// Every call is made on the main thread.
 #include "QVFileWrapper.h"
 #include "QVProtectFileWrapper.h"
 
@@ -92,7 +91,7 @@ public:
                                              const QVProtectFileWrapperPtr &destanceWrapper) = 0;
     // Decodes vault items into the folder at computerPath (promised files of a drag).
     virtual void decodeSelectedProtectFiles(const QVProtectItemList &items, const QString &computerPath) = 0;
-    // Called from a worker of the global queue; isCopy false moves.
+    // Starts the copy (or, isCopy false, the move) and returns at once.
     virtual void operateDiskWithSelectedFiles(const QVProtectFileWrapperList &files,
                                               const QVProtectFileWrapperPtr &destanceWrapper, bool isCopy) = 0;
 };

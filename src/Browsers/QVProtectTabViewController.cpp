@@ -437,16 +437,9 @@ void QVProtectTabViewController::acceptDroppedComputerItems(const QVComputerItem
 void QVProtectTabViewController::acceptDroppedProtectFiles(const QVProtectFileWrapperList &files,
                                                            const QVProtectFileWrapperPtr &destance)
 {
-    QVMainViewControllerInterface *mainVC = m_mainVC;
-    if (!mainVC)
-        return;
-    // The back pointer is read here, on the main thread; the worker only
-    // checks that the main view still lives.
-    QPointer<QVBaseViewController> alive(mainVC->mainViewController());
-    dispatchGlobal([alive, mainVC, files, destance] {
-        if (alive)
-            mainVC->operateDiskWithSelectedFiles(files, destance, false);
-    });
+    // The move itself runs on a worker of the main view's runner.
+    if (m_mainVC)
+        m_mainVC->operateDiskWithSelectedFiles(files, destance, false);
 }
 
 void QVProtectTabViewController::acceptDropWhileSearching()

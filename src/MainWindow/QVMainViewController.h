@@ -19,9 +19,9 @@
 //   QVMainViewControllerMaintenance.cpp  lock, account and maintenance commands
 // Each family keeps its declarations inside its own block below.
 //
-// Threads: main thread only, except operateDiskWithSelectedFiles (a worker
-// of the global queue calls it). Made anew for every sign-in; deleting it
-// is the teardown after lock.
+// Threads: main thread only; its workers reach it only through a QPointer
+// checked on the main thread. Made anew for every sign-in; deleting it is the
+// teardown after lock.
 #include "QVBaseViewController.h"
 #include "QVMainViewControllerInterface.h"
 #include "QVPasteProtectFileOutAppModel.h"

@@ -261,23 +261,19 @@ void QVMainViewController::pasteAction(QObject *)
                     QVTransferRunner::matchProtectItem({entry.path, entry.isDir}, files, folders))
                 resolved.append(match);
         }
-        dispatchMain([self] {
-            if (self)
-                self->stopActivityIndicator();
-        });
-        if (!self)
-            return;
-        // Returns once the run ended or stopped to ask.
-        self->operateDiskWithSelectedFiles(resolved, destance, isCopy);
-        if (!isCopy) {
+        // The view is checked, and the run started, on the main thread: a
+        // lock may delete the view while this worker runs.
+        dispatchMain([self, resolved, destance, isCopy] {
+            if (!self)
+                return;
+            self->stopActivityIndicator();
+            self->operateDiskWithSelectedFiles(resolved, destance, isCopy);
             // A cut is pasted once, whatever the run's outcome.
-            dispatchMain([self] {
-                if (!self)
-                    return;
+            if (!isCopy) {
                 AppDelegate::clearOwnPasteboard();
                 self->enableWithIndex(DockPaste, false);
-            });
-        }
+            }
+        });
     });
 }
 

@@ -289,20 +289,23 @@ void QVTransferRunner::operateDiskWithSelectedFiles(const QVProtectFileWrapperLi
     const std::shared_ptr<Run> run = beginRun(Kind::OperateDisk);
     run->isCopy = isCopy;
     run->itemCount = files.size();
-    m_session->setOperateDiskProgressBlock(
-        [this, run](quint64 total, quint64 done, const QVProtectFileWrapperPtr &item) {
-            QString title;
-            if (item) {
-                const QVProtectFileWrapperPtr parent = item->parentWrapper();
-                title = QStringLiteral("%1...%2/%3:%4")
-                            .arg(text(run->isCopy ? "String_74" : "String_75"),
-                                 parent ? parent->parentFolderPath() : QString(),
-                                 parent ? parent->fileName() : QString(), item->fileName());
-            }
-            post(run, [this, run, total, done, title] { showProgress(run, total, done, title); });
+    const std::shared_ptr<Session> session = m_session;
+    dispatchGlobal([this, run, session, files, destanceWrapper, isCopy] {
+        session->setOperateDiskProgressBlock(
+            [this, run](quint64 total, quint64 done, const QVProtectFileWrapperPtr &item) {
+                QString title;
+                if (item) {
+                    const QVProtectFileWrapperPtr parent = item->parentWrapper();
+                    title = QStringLiteral("%1...%2/%3:%4")
+                                .arg(text(run->isCopy ? "String_74" : "String_75"),
+                                     parent ? parent->parentFolderPath() : QString(),
+                                     parent ? parent->fileName() : QString(), item->fileName());
+                }
+                post(run, [this, run, total, done, title] { showProgress(run, total, done, title); });
+            });
+        session->operateDiskFile(files, destanceWrapper, isCopy, [this, run](const QVDiskResultObjct &result) {
+            post(run, [this, run, result] { showResult(run, result); });
         });
-    m_session->operateDiskFile(files, destanceWrapper, isCopy, [this, run](const QVDiskResultObjct &result) {
-        post(run, [this, run, result] { showResult(run, result); });
     });
 }
 

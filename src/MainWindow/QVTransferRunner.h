@@ -10,7 +10,9 @@
 // cancel from the progress dialog or a prompt) whatever it still had queued
 // is dropped, so no dialog reopens after a cancel.
 //
-// Main thread, except operateDiskWithSelectedFiles (called from a worker).
+// Main thread. Each start sets up its run here and makes its session call on
+// a worker that reaches the runner only through post(), so the runner may be
+// deleted while the call runs.
 #include "QVMainViewControllerInterface.h"
 #include "QVProgressAlertView.h"
 

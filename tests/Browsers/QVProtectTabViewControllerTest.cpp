@@ -20,12 +20,14 @@
 #include <QCborArray>
 #include <QCborMap>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QThread>
 #include <QThreadPool>
 
 #include <map>
@@ -43,6 +45,7 @@ public:
     QList<qint64> focus;
     int searchResets = 0;
     QList<std::pair<QVProtectFileWrapperList, bool>> operations;
+    QList<QThread *> operationThreads;
     QMenu menu;
 
     QVBaseViewController *mainViewController() override { return this; }
@@ -61,9 +64,8 @@ public:
     void operateDiskWithSelectedFiles(const QVProtectFileWrapperList &files, const QVProtectFileWrapperPtr &,
                                       bool isCopy) override
     {
-        // Called on a worker: hand the record to the main thread.
-        QMetaObject::invokeMethod(
-            this, [this, files, isCopy] { operations.append({files, isCopy}); }, Qt::QueuedConnection);
+        operationThreads.append(QThread::currentThread());
+        operations.append({files, isCopy});
     }
 
     // back, forward, root, add file, add folder
@@ -446,13 +448,16 @@ TEST_F(ProtectTabTest, OpeningAFileDecodesItIntoTheCacheAndHandsItToTheOpener)
     EXPECT_EQ(opened.size(), 1);
 }
 
-TEST_F(ProtectTabTest, ADropOfVaultItemsMovesThemOnAWorkerAndADropWhileSearchingIsRefused)
+// The main view is asked on the main thread (its runner moves on a worker): a
+// worker would reach a main view that a lock may be deleting.
+TEST_F(ProtectTabTest, ADropOfVaultItemsAsksTheMainViewToMoveThemAndADropWhileSearchingIsRefused)
 {
     const QVProtectFileWrapperPtr a = childNamed(vaultRoot(), "A");
     tab->acceptDroppedProtectFiles({childNamed(vaultRoot(), "top.txt")}, a);
-    ASSERT_TRUE(waitFor([this] { return !main.operations.isEmpty(); }));
+    ASSERT_EQ(main.operations.size(), 1);
     EXPECT_EQ(names(main.operations.first().first), QStringList{"top.txt"});
     EXPECT_FALSE(main.operations.first().second);
+    EXPECT_EQ(main.operationThreads, QList<QThread *>{QCoreApplication::instance()->thread()});
 
     tab->acceptDropWhileSearching();
     EXPECT_EQ(main.reminderShown(), QVTool::shareTool().acquireLocallizedStringFromKey("String_100"));

@@ -35,6 +35,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QPushButton>
+#include <QThread>
 #include <QThreadPool>
 #include <QTreeView>
 
@@ -54,6 +55,7 @@ public:
         QStringList paths;
         QString destance;
         bool isCopy;
+        QThread *thread = QThread::currentThread();
     };
     mutable std::mutex mutex;
     QList<Operate> operates;
@@ -286,6 +288,33 @@ TEST_F(CommandsTest, ACopyPastesTwiceAndDropsAnItemGoneSinceTheCopy)
     view->pasteAction(nullptr);
     ASSERT_TRUE(waitFor([this] { return view->operated().size() == 3; }));
     EXPECT_EQ(view->operated().last().paths, QStringList{"/A/bee.txt"});
+}
+
+// A lock deletes the main view at any moment: the paste's worker only finds
+// the items, and the run starts on the main thread if the view still lives.
+TEST_F(CommandsTest, APasteStartsOnTheMainThreadAndNotAtAllOnceALockDeletedTheView)
+{
+    if (IsSkipped())
+        return;
+    const QVProtectFileWrapperPtr root = vaultRoot();
+    open(root);
+    const QVProtectFileWrapperPtr a = child(root, "A");
+    tab()->setSelectedFiles({child(root, "top.txt")});
+    view->copyAction(nullptr);
+    open(a);
+    view->pasteAction(nullptr);
+    ASSERT_TRUE(waitFor([this] { return view->operated().size() == 1; }));
+    EXPECT_EQ(view->operated().first().thread, QCoreApplication::instance()->thread());
+
+    tab()->setSelectedFiles({child(a, "bee.txt")});
+    view->copyAction(nullptr);
+    open(root);
+    view->pasteAction(nullptr);
+    view.reset();  // the lock's teardown, while the paste's worker finds the items
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child(root, "bee.txt"), nullptr);
+    EXPECT_LT(fs_open("/bee.txt", FS_OPEN_READ, 0), 0) << "copied into the vault root";
 }
 
 TEST_F(CommandsTest, PasteTakesFilesOfTheFileManagerByTheirDecodedPathsAndOurEntryWins)

@@ -201,6 +201,7 @@ protected:
         for (int i = 0; i < items; ++i)
             files.append(node(QStringLiteral("/"), QStringLiteral("f%1").arg(i), true));
         runner->operateDiskWithSelectedFiles(files, node(QStringLiteral("/"), QStringLiteral("dest"), true), true);
+        ASSERT_TRUE(waitFor([this] { return session->started(); }));
     }
     // A run of the kind started and waiting on the session (a disk operation over `items` items).
     void start(Kind kind, int items)
