@@ -23,30 +23,6 @@ namespace {
 // Long enough for spinners to fade and the sort's delayed reload to run.
 constexpr int kSettle = 1600;
 
-// The menu titles of the launch, in the current language.
-void titleMenu(QMenu *root)
-{
-    struct Title {
-        const char *id;
-        const char *key;
-    };
-    const Title titles[] = {
-        {"mainItemSubOne", "String_5"},  {"create", "String_6"},       {"createDir", "String_7"},
-        {"addFile", "String_8"},         {"saveFileTo", "String_9"},   {"lock", "String_10"},
-        {"exist", "String_11"},          {"mainItemSubTwo", "String_12"}, {"copy", "String_13"},
-        {"cut", "String_14"},            {"paste", "String_15"},       {"rename", "String_16"},
-        {"delete", "String_17"},         {"selecteAll", "String_19"},  {"mainItemSubThree", "String_20"},
-        {"detailInfo", "String_21"},     {"list", "String_22"},        {"thumb", "String_23"},
-        {"attribute", "String_24"},      {"mainItemSubFour", "String_25"}, {"changePW", "String_26"},
-        {"backupData", "String_27"},     {"restoreData", "String_28"}, {"format", "String_162"},
-        {"location", "String_29"},       {"timeout", "String_30"},     {"mainItemSubFive", "String_31"},
-        {"updata", "String_32"},         {"about", "String_33"},
-    };
-    for (const Title &t : titles)
-        if (QAction *item = QVMainMenu::findItem(root, QString::fromLatin1(t.id)))
-            item->setText(QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(t.key)));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -82,7 +58,6 @@ int main(int argc, char **argv)
 
     for (const QString &language : {QStringLiteral("en"), QStringLiteral("zh-Hans")}) {
         QVTool::shareTool().setLanguageName(language);
-        titleMenu(QVMainMenu::sharedMainMenu().mainMenu());
 
         MainWindowRun run;
         QVMainViewController *view = run.view;

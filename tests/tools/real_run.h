@@ -2,6 +2,7 @@
 // the X screen, and the main view as the program's window.
 #pragma once
 
+#include "AppDelegate.h"
 #include "QVMainMenu.h"
 #include "QVMainViewController.h"
 #include "QVProtectTabViewController.h"
@@ -43,12 +44,14 @@ private:
 };
 
 // The main view in a program window with the menu bar at the top left of the
-// screen, over the vault the shared manager is signed in to.
+// screen, over the vault the shared manager is signed in to. The menus carry
+// the program's titles in the current language, as the launch sets them.
 class MainWindowRun
 {
 public:
     MainWindowRun() : view(new QVMainViewController)
     {
+        delegate.reSetPageLanguage();
         window.setWindowTitle(QStringLiteral("Quorvault"));
         QVMainMenu::sharedMainMenu().attachToWindow(&window);
         window.setCentralWidget(view);
@@ -65,6 +68,7 @@ public:
     }
     QVProtectTabViewController *tab() const { return view->protectTabVC(); }
 
+    AppDelegate delegate;
     QMainWindow window;
     QVMainViewController *view;  // the window's
 
