@@ -11,10 +11,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTranslator>
 
 #include <vector>
 
@@ -125,6 +127,24 @@ void AppDelegate::applicationWillTerminate()
 void AppDelegate::reSetPageLanguage()
 {
     reSetPageLanguage(QVMainMenu::sharedMainMenu().mainMenu());
+    followLanguageInToolkitTexts();
+}
+
+void AppDelegate::followLanguageInToolkitTexts()
+{
+    const bool chinese = QVTool::shareTool().languageName() == QLatin1String("zh-Hans");
+    if (!m_toolkitTexts) {
+        m_toolkitTexts = new QTranslator(this);
+        if (!m_toolkitTexts->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            qInfo("The toolkit's Chinese texts are not installed; its panels stay in English");
+    }
+    if (m_toolkitTexts->isEmpty() || chinese == m_toolkitTextsInstalled)
+        return;
+    m_toolkitTextsInstalled = chinese;
+    if (chinese)
+        QCoreApplication::installTranslator(m_toolkitTexts);
+    else
+        QCoreApplication::removeTranslator(m_toolkitTexts);
 }
 
 void AppDelegate::reSetPageLanguage(QMenu *mainMenu)

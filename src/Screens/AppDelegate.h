@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QStringList>
 
+class QTranslator;
+
 class QMenu;
 
 class AppDelegate : public QObject
@@ -39,6 +41,8 @@ public:
     // Titles the main menu in the current language. Items of the five menus
     // that have no title in the table are removed, separators stay; inside
     // "create" only "createDir" is titled; "moveToDir" is removed afterwards.
+    // The toolkit's own texts (the file panel's, a text field's context
+    // menu) follow the language too.
     void reSetPageLanguage();
     // The same walk over another root (the shared menu's by default).
     void reSetPageLanguage(QMenu *mainMenu);
@@ -76,6 +80,8 @@ public:
     static bool clearOwnPasteboard();
 
 private:
+    // Installs the toolkit's Chinese texts while the language is "zh-Hans".
+    void followLanguageInToolkitTexts();
     void setSlot(QPointer<QVWindowController> &slot, QVWindowController *window);
     QVWindowController *lazySlot(QPointer<QVWindowController> &slot, const char *identifier);
 
@@ -86,4 +92,6 @@ private:
     QPointer<QVWindowController> m_aboutUsWindow;
     QPointer<QVWindowController> m_protocalWindow;
     QPointer<QVWindowController> m_checkVersionWindow;
+    QTranslator *m_toolkitTexts = nullptr; // owned by the delegate (its QObject child)
+    bool m_toolkitTextsInstalled = false;
 };

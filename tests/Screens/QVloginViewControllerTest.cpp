@@ -200,6 +200,9 @@ TEST_F(SignIn, ChoosingALanguageRetitlesThePageAndTheMenusAtOnce)
     EXPECT_EQ(page->inputView()->pleaseHolderString(), text("String_2"));
     EXPECT_EQ(QVMainMenu::sharedMainMenu().topLevelMenus().first()->title(), text("String_5"));
     EXPECT_NE(text("String_5"), englishFile);
+    // The toolkit's own texts (a text field's context menu) follow.
+    const QString copy = QStringLiteral("&Copy");
+    EXPECT_NE(QCoreApplication::translate("QLineEdit", "&Copy"), copy);
 
     // A page made now lists the current language first.
     QPointer<QVWindowController> second =
@@ -207,6 +210,11 @@ TEST_F(SignIn, ChoosingALanguageRetitlesThePageAndTheMenusAtOnce)
     EXPECT_EQ(pageOf<QVloginViewController>(second)->choseLanguageView()->currentSelectedObj(),
               QVariant(QStringLiteral("简体中文版")));
     delete second.data();
+
+    list->clickedAction();
+    list->chooseRow(0);
+    EXPECT_EQ(QVTool::shareTool().languageName(), QStringLiteral("en"));
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Copy"), copy);
 }
 
 TEST_F(SignIn, OpeningTheListMovesTheControlsDownByItsPanel)
