@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
+
 QVDiskInfoView::QVDiskInfoView(QWidget *parent) : QWidget(parent)
 {
     m_diskNameLab = new QLabel(this);
@@ -15,15 +17,16 @@ QVDiskInfoView::QVDiskInfoView(QWidget *parent) : QWidget(parent)
     m_protectTypeLab->setStyleSheet(QStringLiteral("font-size: 12px; color: rgb(102, 102, 102);"));
     m_usedStateLab = new QLabel(this);
     m_usedStateLab->setStyleSheet(QStringLiteral("font-size: 12px; color: rgb(102, 102, 102);"));
-    resize(360, 60);
+    resize(360, kPreferredHeight);
 }
 
 void QVDiskInfoView::resizeEvent(QResizeEvent *)
 {
     m_diskNameLab->setGeometry(8, 0, 84, height());
-    const int half = height() / 2;
-    m_protectTypeLab->setGeometry(116, half - 22, width() - 132, 20);
-    m_usedStateLab->setGeometry(116, half + 2, width() - 132, 20);
+    // The two texts as one block in the middle, never above the top edge.
+    const int top = std::max(0, (height() - 42) / 2);
+    m_protectTypeLab->setGeometry(116, top, width() - 132, 20);
+    m_usedStateLab->setGeometry(116, top + 22, width() - 132, 20);
 }
 
 void QVDiskInfoView::paintEvent(QPaintEvent *)

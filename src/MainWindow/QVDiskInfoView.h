@@ -11,6 +11,9 @@ class QVDiskInfoView : public QWidget
     Q_OBJECT
 
 public:
+    // The height that holds the drive's name on two lines.
+    static constexpr int kPreferredHeight = 52;
+
     explicit QVDiskInfoView(QWidget *parent = nullptr);
 
     QLabel *diskNameLab() const { return m_diskNameLab; }

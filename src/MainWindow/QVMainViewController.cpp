@@ -303,7 +303,8 @@ void QVMainViewController::buildLayout()
 
     m_bottomBarView = new QVDiskInfoView(body);
     m_bottomBarView->setObjectName(QStringLiteral("bottomBarView"));
-    m_bottomBarView->setFixedHeight(40);
+    // Room for the drive's name on two lines and both texts beside it.
+    m_bottomBarView->setFixedHeight(QVDiskInfoView::kPreferredHeight);
     bodyLayout->addWidget(m_bottomBarView);
     m_splitView->addWidget(body);
     m_splitView->setStretchFactor(1, 1);
