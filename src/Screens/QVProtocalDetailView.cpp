@@ -41,6 +41,9 @@ void QVProtocalDetailView::viewDidLoad()
     m_ui->closeBtn->setTarget(this);
     m_ui->closeBtn->setAction([this](QVHoverButton *) { closeAction(); });
     QVAgreeProtocalController::layOutAgreementText(m_ui->textView);
+    // The text stands on the panel's own white, with no frame around it:
+    // a margin keeps it off the edge.
+    m_ui->textView->document()->setDocumentMargin(12);
 }
 
 void QVProtocalDetailView::closeAction()
