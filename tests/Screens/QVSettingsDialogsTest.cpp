@@ -1,6 +1,7 @@
 // The backup-settings dialog over a real vault's settings, and the
 // lock-timeout dialog that changes nothing.
 #include "QVChoseLanguageView.h"
+#include "QVLanguageMenuDeskView.h"
 #include "QVLocationSettingView.h"
 #include "QVTimeoutSettingView.h"
 #include "QVTool.h"
@@ -70,6 +71,24 @@ TEST_F(LocationSettingTest, ShowsTheStoredSettingsCurrentLocationFirst)
         EXPECT_GE(unit->x(), dialog->autoSaveNumGrayView()->geometry().right());
         dialog->cancelAction();
     }
+}
+
+TEST_F(LocationSettingTest, AnOpenListCoversNoOtherRow)
+{
+    QVLocationSettingView *dialog = open();
+    QVChoseLanguageView *lists[] = {dialog->backUpLocationView(), dialog->installLocationView()};
+    const QList<QWidget *> rows{lists[0], lists[1], dialog->autoSaveNumDeskView()};
+    for (QVChoseLanguageView *list : lists) {
+        // The panel opens right below its box, as high as the list needs.
+        const QRect panel(list->geometry().bottomLeft() + QPoint(0, 1), QSize(list->width(), list->menuDeskView()->height()));
+        for (QWidget *row : rows) {
+            if (row == list)
+                continue;
+            EXPECT_FALSE(panel.intersects(row->geometry()))
+                << qPrintable(list->objectName()) << " over " << qPrintable(row->objectName());
+        }
+    }
+    dialog->cancelAction();
 }
 
 TEST_F(LocationSettingTest, StepperKeepsAtLeastThreeOnlyWhenGoingDown)
