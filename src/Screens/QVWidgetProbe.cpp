@@ -1,7 +1,11 @@
 #include "QVWidgetProbe.h"
 
+#include "QVChoseLanguageView.h"
 #include "QVHoverButton.h"
+#include "QVHoverImgBtn.h"
 
+#include <QAbstractAnimation>
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QJsonArray>
@@ -55,22 +59,39 @@ void addWidget(QJsonArray &out, QWidget *widget, const QString &windowTitle)
     if (!widget->isVisible())
         return;
     QString text;
-    if (auto *drawn = qobject_cast<QVHoverButton *>(widget))
+    bool enabled = widget->isEnabled();
+    if (auto *drawn = qobject_cast<QVHoverButton *>(widget)) {
         text = drawn->title();
-    else if (qobject_cast<QLineEdit *>(widget))
+        enabled = enabled && drawn->isEnable();
+    } else if (auto *image = qobject_cast<QVHoverImgBtn *>(widget)) {
+        enabled = enabled && image->isEnable();
+    } else if (auto *list = qobject_cast<QVChoseLanguageView *>(widget)) {
+        text = list->title();
+    } else if (qobject_cast<QLineEdit *>(widget)) {
         text.clear();  // typed text, passwords among it, stays in the program
-    else
+    } else {
         text = widget->property("text").toString();
+    }
+    // A fade or move under way: a driver waits for its end before a screenshot.
+    bool animating = false;
+    for (QObject *child : widget->children())
+        if (auto *animation = qobject_cast<QAbstractAnimation *>(child))
+            animating = animating || animation->state() == QAbstractAnimation::Running;
     const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    out.append(QJsonObject{{QStringLiteral("cls"), QString::fromLatin1(widget->metaObject()->className())},
-                           {QStringLiteral("name"), widget->objectName()},
-                           {QStringLiteral("text"), text},
-                           {QStringLiteral("enabled"), widget->isEnabled()},
-                           {QStringLiteral("window"), windowTitle},
-                           {QStringLiteral("x"), origin.x()},
-                           {QStringLiteral("y"), origin.y()},
-                           {QStringLiteral("w"), widget->width()},
-                           {QStringLiteral("h"), widget->height()}});
+    QJsonObject entry{{QStringLiteral("cls"), QString::fromLatin1(widget->metaObject()->className())},
+                      {QStringLiteral("name"), widget->objectName()},
+                      {QStringLiteral("text"), text},
+                      {QStringLiteral("enabled"), enabled},
+                      {QStringLiteral("window"), windowTitle},
+                      {QStringLiteral("x"), origin.x()},
+                      {QStringLiteral("y"), origin.y()},
+                      {QStringLiteral("w"), widget->width()},
+                      {QStringLiteral("h"), widget->height()}};
+    if (animating)
+        entry.insert(QStringLiteral("animating"), true);
+    if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->isCheckable())
+        entry.insert(QStringLiteral("checked"), button->isChecked());
+    out.append(entry);
     // Menu items by their identifier, where a click reaches them.
     const auto addActions = [&](const QList<QAction *> &actions, const std::function<QRect(QAction *)> &rect) {
         for (QAction *action : actions) {

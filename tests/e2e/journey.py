@@ -10,12 +10,13 @@ The program writes where its widgets are to a probe file
 (QUORVAULT_WIDGET_PROBE); the driver reads it to know where to click and
 when a page has come, and clicks and types only with real X input.
 
-Exit status 0 when every step passed or is marked expected-missing below.
+Exit status 0 when every step passed.
 """
 import argparse
 import filecmp
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -23,15 +24,9 @@ import sys
 import tempfile
 import time
 import traceback
+import urllib.parse
 
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-
-# Steps that need a piece of the program that has not landed yet: their
-# failure is reported but does not fail the run. Empty once all is in.
-EXPECTED_MISSING = {
-    "copy and move inside the vault": "the vault commands (copy, cut, paste) have not landed",
-    "paste out through the X clipboard": "the vault commands (copy) have not landed",
-}
 
 PASSWORD = "FirstPass1"
 NEW_PASSWORD = "SecondPass2"
@@ -39,6 +34,16 @@ NEW_PASSWORD = "SecondPass2"
 
 class StepFailed(Exception):
     pass
+
+
+def load_texts(lang):
+    """The program's texts of one language by key (its Localizable.strings)."""
+    path = os.path.join(REPO, "src", "Resources", lang + ".lproj", "Localizable.strings")
+    texts = {}
+    with open(path, encoding="utf-8") as f:
+        for key, value in re.findall(r'^"([^"]+)"\s*=\s*"((?:[^"\\]|\\.)*)";', f.read(), re.M):
+            texts[key] = re.sub(r"\\(.)", lambda m: {"n": "\n", "t": "\t"}.get(m.group(1), m.group(1)), value)
+    return texts
 
 
 class Journey:
@@ -59,23 +64,44 @@ class Journey:
         self.app = None
         self.shot_no = 0
         self.log = open(os.path.join(self.shots, "program.log"), "w")
+        self.trace = open(os.path.join(self.shots, "journey.log"), "w")
+        self.started = time.time()
+        self.english = load_texts("en")
+        # Every launch starts in English; the sign-in page switches to the
+        # run's language, and the program speaks it until it ends.
+        self.texts = self.english
+
+    def t(self, key):
+        return self.texts[key]
 
     # ---- machinery ----
 
     def start_x(self):
-        r, w = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                                     pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(r, 16)
-            if not chunk:
-                raise StepFailed("Xvfb did not start")
-            number += chunk
-        os.close(r)
-        self.display = ":" + number.decode().strip()
-        os.environ["DISPLAY"] = self.display
+        # A display number of its own, above the ones people and other test
+        # runs take by hand; a number taken meanwhile makes Xvfb exit, and the
+        # next one is tried.
+        for number in range(40, 100):
+            if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
+                continue
+            xvfb = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            end = time.time() + 10
+            while time.time() < end and xvfb.poll() is None and not os.path.exists("/tmp/.X11-unix/X%d" % number):
+                time.sleep(0.05)
+            if xvfb.poll() is None and os.path.exists("/tmp/.X11-unix/X%d" % number):
+                self.xvfb = xvfb
+                self.display = ":%d" % number
+                os.environ["DISPLAY"] = self.display
+                if subprocess.run(["xdotool", "getmouselocation"], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0:
+                    return
+                xvfb.terminate()
+                xvfb.wait()
+                self.xvfb = None
+            elif xvfb.poll() is None:
+                xvfb.kill()
+                xvfb.wait()
+        raise StepFailed("no free display for Xvfb")
 
     def start_app(self):
         env = dict(os.environ)
@@ -135,6 +161,7 @@ class Journey:
             if self.app is not None and not self.app_running():
                 raise StepFailed("the program ended while waiting for %s" % (what or kw))
             time.sleep(0.1)
+        self.note("not on screen: %s" % (what or kw))
         raise StepFailed("not on screen: %s" % (what or kw))
 
     def gone(self, timeout=10, what=None, **kw):
@@ -143,15 +170,33 @@ class Journey:
             if not self.query(**kw):
                 return
             time.sleep(0.1)
+        self.note("still on screen: %s" % (what or kw))
         raise StepFailed("still on screen: %s" % (what or kw))
 
     def xdo(self, *args):
+        started = time.time()
         subprocess.run(["xdotool"] + [str(a) for a in args], check=True)
+        if time.time() - started > 1:
+            self.note("xdotool %s took %.1f s" % (" ".join(str(a) for a in args), time.time() - started))
+
+    def note(self, text):
+        """A line of the driver's own log (journey.log next to the screenshots)."""
+        self.trace.write("%7.2f %s\n" % (time.time() - self.started, text))
+        self.trace.flush()
+
+    def move_to(self, x, y):
+        # A synchronous move to where the pointer already is waits in vain
+        # for a motion event.
+        at = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True).stdout
+        if "X=%d\n" % x in at and "Y=%d\n" % y in at:
+            return
+        self.xdo("mousemove", "--sync", x, y)
 
     def click(self, w, button=1, double=False, dx=None, dy=None):
         x = w["x"] + (w["w"] // 2 if dx is None else dx)
         y = w["y"] + (w["h"] // 2 if dy is None else dy)
-        self.xdo("mousemove", "--sync", x, y)
+        self.note("%s %s %r at %d,%d" % ("double-click" if double else "click", w["cls"], w["name"] or w["text"], x, y))
+        self.move_to(x, y)
         time.sleep(0.05)
         if double:
             self.xdo("click", "--repeat", 2, "--delay", 80, button)
@@ -173,10 +218,10 @@ class Journey:
     def drag(self, source, target):
         sx, sy = source["x"] + 20, source["y"] + source["h"] // 2
         tx, ty = target["x"] + target["w"] // 2, target["y"] + target["h"] // 2
-        self.xdo("mousemove", "--sync", sx, sy)
+        self.move_to(sx, sy)
         self.xdo("mousedown", 1)
         for k in range(1, 21):
-            self.xdo("mousemove", "--sync", sx + (tx - sx) * k // 20, sy + (ty - sy) * k // 20)
+            self.move_to(sx + (tx - sx) * k // 20, sy + (ty - sy) * k // 20)
             time.sleep(0.03)
         time.sleep(0.3)
         self.xdo("mouseup", 1)
@@ -191,6 +236,7 @@ class Journey:
         self.xdo("type", "--delay", 15, text)
 
     def key(self, *keys):
+        self.note("key " + " ".join(keys))
         self.xdo("key", "--delay", 60, *keys)
 
     def menu(self, item_id):
@@ -214,10 +260,26 @@ class Journey:
             raise StepFailed("menu item %s is off" % item_id)
         self.click(entry)
 
+    def still(self, timeout=5):
+        """Waits until no fade or move is under way in two probe writes in a row."""
+        end = time.time() + timeout
+        quiet, last = 0, None
+        while time.time() < end and quiet < 2:
+            try:
+                stamp = os.stat(self.probe_file).st_mtime_ns
+            except OSError:
+                stamp = None
+            if stamp != last:
+                last = stamp
+                quiet = quiet + 1 if not any(w.get("animating") for w in self.widgets()) else 0
+            time.sleep(0.05)
+
     def shot(self, label):
-        time.sleep(0.4)  # let a dialog's fade end
+        self.still()
+        time.sleep(0.1)  # the last frame reaching the X server
         self.shot_no += 1
         path = os.path.join(self.shots, "%02d-%s.png" % (self.shot_no, label))
+        self.note("screenshot " + os.path.basename(path))
         subprocess.run(["import", "-window", "root", path], check=False,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -265,7 +327,52 @@ def steps(j):
         j.press(name="sureBtn", window="")
         j.find(timeout=15, name="secureTextField", what="the sign-in page")
 
+    def speaks(texts, keys):
+        """What on screen is not in the language of texts: (widget name, key) pairs."""
+        wrong = []
+        for name, key in keys:
+            shown = [w["text"] for w in j.query(name=name)]
+            if texts[key] not in shown:
+                wrong.append("%s shows %s, not %r" % (name, shown, texts[key]))
+        return wrong
+
+    menu_keys = [("mainItemSubOne", "String_5"), ("mainItemSubTwo", "String_12"), ("mainItemSubThree", "String_20"),
+                 ("mainItemSubFour", "String_25"), ("mainItemSubFive", "String_31")]
+    sign_in_keys = [("sureBtn", "String_1"), ("forgetBtn", "String_3")] + menu_keys
+
+    def wait_speaks(texts, keys, what, timeout=10):
+        end = time.time() + timeout
+        while speaks(texts, keys):
+            if time.time() > end:
+                raise StepFailed("%s not in the language expected: %s" % (what, "; ".join(speaks(texts, keys))))
+            time.sleep(0.1)
+
+    def choose_language():
+        j.find(timeout=15, name="secureTextField", what="the sign-in page")
+        wait_speaks(j.english, sign_in_keys, "the sign-in page of a new launch")
+        if j.args.lang == "en":
+            return
+        listing = j.find(name="choseLanguageView", what="the language list")
+        choice = None
+        for _ in range(4):
+            j.click(listing, dx=listing["w"] - 14)
+            try:
+                choice = j.find(timeout=3, cls="row", name="tableView", text="简体中文版", what="the language choices")
+                break
+            except StepFailed:
+                pass
+        if choice is None:
+            raise StepFailed("the language list did not open")
+        j.shot("language-choices")
+        j.click(choice)
+        j.texts = load_texts(j.args.lang)
+        wait_speaks(j.texts, sign_in_keys, "the sign-in page after the choice")
+        if j.find(name="choseLanguageView")["text"] != "简体中文版":
+            raise StepFailed("the language list does not show the choice")
+
     def sign_in(password=PASSWORD):
+        # The page keeps the language chosen until the program ends.
+        wait_speaks(j.texts, sign_in_keys, "the sign-in page", timeout=15)
         # After a lock the page checks the drive first and takes no attempt meanwhile.
         for _ in range(3):
             j.type_into(j.find(timeout=15, name="secureTextField"), password)
@@ -287,7 +394,7 @@ def steps(j):
             f.write("the notes of the trip\n" * 200)
         j.click(j.find(cls="row", text="Documents", what="Documents in the computer tree"))
         photos = j.find(cls="row", text="Photos", name="folderSubFileTable", what="Photos in the computer table")
-        j.drag(photos, vault_row("Quorvault Drive"))
+        j.drag(photos, vault_row(j.t("String_55")))
         j.find(timeout=30, name="sureBtn", what="the result of the encode")
         j.shot("encode-result")
         j.press(name="sureBtn")
@@ -313,7 +420,7 @@ def steps(j):
         return vault_row(expect, timeout=1)
 
     def browse():
-        open_vault_folder("Quorvault Drive", "Photos")
+        open_vault_folder(j.t("String_55"), "Photos")
         open_vault_folder("Photos", "notes.txt")
         for name in ["notes.txt"] + ["photo%d.bin" % i for i in range(5)]:
             vault_row(name)
@@ -335,18 +442,23 @@ def steps(j):
         if not j.app_running():
             raise StepFailed("the program ended")
 
-    def copy_out():
-        j.click(j.find(cls="row", text="Desktop", name="computerFileTreeTable"))
+    def decode_out(row, label):
+        """Drags a vault row onto the Desktop of the computer area and waits for the decode's result."""
+        j.click_until(dict(cls="row", text="Desktop", name="computerFileTreeTable"),
+                      dict(cls="QTableView", name="folderSubFileTable"))
         time.sleep(1.0)
         table = j.find(name="folderSubFileTable")
-        j.drag(vault_row("photo3.bin"), dict(table, h=table["h"] // 2))
+        j.drag(row, dict(table, h=table["h"] // 2))
+        j.find(timeout=30, name="sureBtn", what="the result of the decode")
+        j.shot(label)
+        j.press(name="sureBtn")
+
+    def copy_out():
         out = os.path.join(out_dir, "photo3.bin")
-        end = time.time() + 30
+        decode_out(vault_row("photo3.bin"), "decode-result")
+        end = time.time() + 10
         while time.time() < end and not os.path.exists(out):
             time.sleep(0.2)
-        j.find(timeout=30, name="sureBtn", what="the result of the decode")
-        j.shot("decode-result")
-        j.press(name="sureBtn")
         if not os.path.exists(out):
             raise StepFailed("photo3.bin did not reach the Desktop")
         if not filecmp.cmp(out, os.path.join(files_src, "photo3.bin"), shallow=False):
@@ -381,13 +493,178 @@ def steps(j):
             time.sleep(0.2)
         raise StepFailed("keep both left one notes file: %s" % names)
 
+    def vault_names():
+        table = j.query(name="folderSubFileTable")
+        left = table[0]["x"] - 100 if table else 560
+        return [w["text"] for w in j.query(cls="row") if w["x"] < left]
+
+    def wait_vault(present=(), absent=(), what="the vault folder", timeout=10):
+        end = time.time() + timeout
+        while True:
+            names = vault_names()
+            if all(n in names for n in present) and not any(n in names for n in absent):
+                return names
+            if time.time() > end:
+                raise StepFailed("%s shows %s, wanted %s and not %s" % (what, names, list(present), list(absent)))
+            time.sleep(0.1)
+
+    def dock(index):
+        """Clicks a dock button once it is on (0 back ... 2 root, 4 new folder, 5 copy, 6 cut, 7 paste)."""
+        end = time.time() + 10
+        while not j.find(name="dockButton%d" % index)["enabled"]:
+            if time.time() > end:
+                raise StepFailed("dock button %d is off" % index)
+            time.sleep(0.1)
+        j.click(j.find(name="dockButton%d" % index))
+
+    def open_folder(name):
+        for _ in range(4):
+            j.click(vault_row(name), double=True)
+            end = time.time() + 3
+            while time.time() < end:
+                if name not in vault_names():
+                    return
+                time.sleep(0.1)
+        raise StepFailed("the vault folder %s did not open" % name)
+
+    def go_to(*path):
+        """The vault area at the top level, then down the folders of path."""
+        if vault_names() != [j.t("String_55")]:
+            dock(2)
+        wait_vault([j.t("String_55")], what="the top level")
+        for name in path:
+            open_folder(name)
+
+    def select(names):
+        for k, name in enumerate(names):
+            row = vault_row(name)
+            if k == 0:
+                j.click(row)
+            else:
+                j.xdo("keydown", "ctrl")
+                j.click(row)
+                j.xdo("keyup", "ctrl")
+        end = time.time() + 5
+        while sorted(w["text"] for w in j.query(cls="row", name="") if w.get("selected")) != sorted(names):
+            if time.time() > end:
+                raise StepFailed("could not select %s" % names)
+            time.sleep(0.1)
+
+    def reminder(key, shot=None, timeout=30):
+        """Waits for the message dialog saying key, screenshots it when asked, presses its OK."""
+        text = j.t(key)
+        end = time.time() + timeout
+        while True:
+            labels = [w for w in j.query(name="titleLabView") if text in w["text"]]
+            if labels:
+                break
+            if time.time() > end:
+                raise StepFailed("no message %r; on screen: %s" % (text, [w["text"] for w in j.query(name="titleLabView")]))
+            time.sleep(0.1)
+        if shot:
+            j.shot(shot)
+        label = labels[-1]
+        for _ in range(4):
+            oks = [w for w in j.query(name="sureBtn") if w["y"] > label["y"] and abs(w["x"] + w["w"] // 2 - label["x"] - label["w"] // 2) < 200]
+            if oks:
+                j.click(oks[-1])
+            try:
+                j.gone(timeout=3, name="titleLabView", text=text, what="the message " + text)
+                return
+            except StepFailed:
+                pass
+        j.gone(timeout=1, name="titleLabView", text=text, what="the message " + text)
+
+    def keep_both(name, shot):
+        """Answers the name-conflict prompt about name with its keep-both button."""
+        j.find(timeout=30, name="checkBoxBtn", what="the conflict prompt")
+        said = j.find(name="reminderTextView")["text"]
+        if not said.startswith(name) or j.t("String_69") not in said:
+            raise StepFailed("the conflict prompt says %r" % said)
+        j.shot(shot)
+        j.click([w for w in j.query(name="sureBtn") if w["text"] == j.t("String_67")][-1])
+        j.gone(timeout=10, name="checkBoxBtn", what="the conflict prompt")
+
     def copy_move_inside():
+        drive = j.t("String_55")
+        # A second vault folder, by the dock's new-folder button.
+        go_to(drive)
+        dock(4)
+        j.type_into(j.find(name="inputLable", what="the new-folder name field"), "Album")
+        j.press(name="sureBtn")
+        reminder("String_80")
+        wait_vault(["Album", "Photos"], what="the vault root")
+        # Copy with the Edit menu, paste with the dock.
+        go_to(drive, "Photos")
+        select(["photo1.bin"])
         j.menu("copy")
-        raise StepFailed("copy and paste inside the vault")
+        go_to(drive, "Album")
+        dock(7)
+        reminder("String_65")
+        wait_vault(["photo1.bin"], what="Album after the copy")
+        # A copied clipboard pastes again; now the name is taken.
+        dock(7)
+        keep_both("photo1.bin", "copy-conflict-prompt")
+        reminder("String_65", shot="copy-conflict-result")
+        names = wait_vault(["photo1.bin"], what="Album after keep both")
+        if len([n for n in names if n.startswith("photo1")]) != 2:
+            raise StepFailed("keep both left Album with %s" % names)
+        # Move two with the keyboard's cut and paste, one of them into a taken name.
+        go_to(drive, "Photos")
+        select(["photo1.bin", "photo2.bin"])
+        j.key("ctrl+x")
+        go_to(drive, "Album")
+        j.key("ctrl+v")
+        keep_both("photo1.bin", "move-conflict-prompt")
+        reminder("String_65")
+        names = wait_vault(["photo1.bin", "photo2.bin"], what="Album after the move")
+        if len([n for n in names if n.startswith("photo1")]) != 3:
+            raise StepFailed("the move with keep both left Album with %s" % names)
+        go_to(drive, "Photos")
+        wait_vault(["photo0.bin", "photo3.bin"], absent=["photo1.bin", "photo2.bin"], what="Photos after the move")
+        if [w for w in j.query(name="dockButton7") if w["enabled"]]:
+            raise StepFailed("paste is still on after a cut was pasted")
+
+    def copies_out():
+        go_to(j.t("String_55"))
+        album = os.path.join(out_dir, "Album")
+        decode_out(vault_row("Album"), "decode-album-result")
+        names = sorted(os.listdir(album)) if os.path.isdir(album) else []
+        if len(names) != 4 or len([n for n in names if n.startswith("photo1")]) != 3 or "photo2.bin" not in names:
+            raise StepFailed("the decoded Album holds %s" % names)
+        for name in names:
+            original = os.path.join(files_src, "photo1.bin" if name.startswith("photo1") else "photo2.bin")
+            if not filecmp.cmp(os.path.join(album, name), original, shallow=False):
+                raise StepFailed("the decoded %s differs from its original" % name)
+
+    def clipboard(target):
+        done = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", target],
+                              capture_output=True, timeout=60)
+        if done.returncode != 0:
+            raise StepFailed("xclip could not read %s: %s" % (target, done.stderr.decode().strip()))
+        return done.stdout.decode()
 
     def paste_out():
+        names = ["notes.txt", "photo0.bin", "photo3.bin"]
+        go_to(j.t("String_55"), "Photos")
+        select(names)
         j.menu("copy")
-        raise StepFailed("copy to the X clipboard")
+        targets = clipboard("TARGETS").split()
+        for needed in ("text/uri-list", "x-special/gnome-copied-files"):
+            if needed not in targets:
+                raise StepFailed("the clipboard offers %s, not %s" % (targets, needed))
+        urls = [line.strip() for line in clipboard("text/uri-list").splitlines()
+                if line.strip() and not line.startswith("#")]
+        paths = [urllib.parse.unquote(urllib.parse.urlparse(url).path) for url in urls]
+        if sorted(os.path.basename(p) for p in paths) != sorted(names):
+            raise StepFailed("the clipboard lists %s" % urls)
+        for path in paths:
+            if not filecmp.cmp(path, os.path.join(files_src, os.path.basename(path)), shallow=False):
+                raise StepFailed("%s from the clipboard differs from its original" % path)
+        copied = [line.strip() for line in clipboard("x-special/gnome-copied-files").splitlines() if line.strip()]
+        if not copied or copied[0] != "copy" or sorted(copied[1:]) != sorted(urls):
+            raise StepFailed("the copied-files list reads %s" % copied)
+        reminder("String_177", shot="clipboard-copy-complete")
 
     def backup():
         before = set(os.listdir(os.path.join(j.home, "Documents")))
@@ -459,7 +736,7 @@ def steps(j):
         j.press(name="pageFiveSureBtn")
         j.find(timeout=20, name="secureTextField", what="the sign-in page after the restore")
         sign_in(PASSWORD)
-        open_vault_folder("Quorvault Drive", "Photos")
+        open_vault_folder(j.t("String_55"), "Photos")
 
     def format_vault():
         j.menu("format")
@@ -475,6 +752,9 @@ def steps(j):
     def start_again():
         j.start_app()
         j.find(timeout=20, name="acceptBox", what="the agreement on a drive without a vault")
+        # A new launch speaks English again, whatever the last one chose.
+        j.texts = j.english
+        wait_speaks(j.english, [("acceptLab", "String_169")] + menu_keys, "the agreement page of a new launch")
 
     def drive_goes_away():
         os.rename(j.drive, j.drive + "-gone")
@@ -484,6 +764,7 @@ def steps(j):
         ("first start", first_start),
         ("agreement", agreement),
         ("create account", create_account),
+        ("language on the sign-in page", choose_language),
         ("sign in", sign_in),
         ("add a folder of files", add_folder),
         ("browse", browse),
@@ -492,6 +773,7 @@ def steps(j):
         ("copy out and compare", copy_out),
         ("add again, conflict answered", conflict),
         ("copy and move inside the vault", copy_move_inside),
+        ("copy the copies out and compare", copies_out),
         ("paste out through the X clipboard", paste_out),
         ("backup", backup),
         ("change password", change_password),
@@ -522,21 +804,21 @@ def main():
         blocked = None
         for name, fn in steps(j):
             label = name.replace(" ", "-")
+            j.note("step " + name)
             if blocked:
                 results.append((name, "skipped", "after " + blocked))
                 continue
+            started = time.time()
             try:
                 fn()
                 j.shot(label)
-                results.append((name, "pass", ""))
+                results.append((name, "pass", "%.1f s" % (time.time() - started)))
             except Exception as e:  # noqa: BLE001 - every failure is reported as a step result
                 j.shot(label + "-FAILED")
                 msg = str(e) if isinstance(e, StepFailed) else traceback.format_exc(limit=2)
-                status = "expected-missing" if name in EXPECTED_MISSING else "FAIL"
-                if status == "FAIL":
-                    failed = True
-                    blocked = name
-                results.append((name, status, msg + (" (" + EXPECTED_MISSING[name] + ")" if name in EXPECTED_MISSING else "")))
+                failed = True
+                blocked = name
+                results.append((name, "FAIL", msg))
                 # close whatever the failed step left open
                 j.key("Escape")
     finally:
