@@ -80,10 +80,14 @@ bool QVSearchView::returnKeySearches() const
 {
     if (!window()->isActiveWindow() || QApplication::activeWindow() != window() || !m_inputView->hasFocus())
         return false;
-    // A dialog laid over a controller that holds the field.
+    // A dialog laid over a controller that holds the field. The controller
+    // the field is on may itself be presented (the main view over the sign-in
+    // page): that one does not cover it.
     for (QWidget *w = parentWidget(); w; w = w->parentWidget())
-        if (auto *vc = qobject_cast<QVViewController *>(w); vc && !vc->presentedViewControllers().isEmpty())
-            return false;
+        if (auto *vc = qobject_cast<QVViewController *>(w))
+            for (QVViewController *presented : vc->presentedViewControllers())
+                if (presented && !presented->isAncestorOf(this))
+                    return false;
     return QApplication::activeModalWidget() == nullptr && QApplication::activePopupWidget() == nullptr;
 }
 

@@ -102,3 +102,27 @@ TEST(QVSearchView, ReturnSearchesOnlyInTheFocusedFieldOfTheActiveMainView)
     f.pressReturn(f.search->inputView());
     EXPECT_EQ(f.started, QStringList({"rep", "rep"})) << "the same text again once the dialog is gone";
 }
+
+TEST(QVSearchView, ReturnSearchesInAMainViewPresentedOverAnotherPage)
+{
+    // As after sign-in: the page stays, the main view is presented over it,
+    // and dialogs are presented over the main view.
+    QVViewController page;
+    page.resize(500, 300);
+    auto *mainView = new QVViewController;
+    auto *search = new QVSearchView(mainView);
+    search->setGeometry(10, 10, 200, 26);
+    QStringList started;
+    search->setStartSearchBlock([&](const QString &text) { started << text; });
+    page.presentViewController(mainView, nullptr);
+    SearchFixture::activate(&page);
+    search->inputView()->setText(QStringLiteral("rep"));
+    search->inputView()->setFocus();
+    QTest::keyClick(search->inputView(), Qt::Key_Return);
+    EXPECT_EQ(started, QStringList({"rep"})) << "the page under the main view does not cover the field";
+
+    mainView->presentViewController(new QVViewController, nullptr);
+    search->inputView()->setFocus();
+    QTest::keyClick(search->inputView(), Qt::Key_Return);
+    EXPECT_EQ(started.size(), 1) << "a dialog over the main view";
+}
