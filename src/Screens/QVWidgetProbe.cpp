@@ -1,5 +1,6 @@
 #include "QVWidgetProbe.h"
 
+#include "QVActivityIndicator.h"
 #include "QVChoseLanguageView.h"
 #include "QVHoverButton.h"
 #include "QVHoverImgBtn.h"
@@ -72,8 +73,10 @@ void addWidget(QJsonArray &out, QWidget *widget, const QString &windowTitle)
     } else {
         text = widget->property("text").toString();
     }
-    // A fade or move under way: a driver waits for its end before a screenshot.
-    bool animating = false;
+    // A fade, move or spinner under way: a driver waits for its end before a
+    // screenshot.
+    auto *spinner = qobject_cast<QVActivityIndicator *>(widget);
+    bool animating = spinner && spinner->isAnimating();
     for (QObject *child : widget->children())
         if (auto *animation = qobject_cast<QAbstractAnimation *>(child))
             animating = animating || animation->state() == QAbstractAnimation::Running;

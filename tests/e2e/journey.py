@@ -429,12 +429,16 @@ def steps(j):
         field = [w for w in j.query(cls="QLineEdit") if w["y"] < 120][-1]
         j.type_into(field, "notes")
         j.key("Return")
-        vault_row("notes.txt")
-        time.sleep(0.5)
+        wait_vault(["notes.txt"], absent=["photo0.bin"], what="the search result")
         j.shot("search-result")
-        j.xdo("key", "ctrl+a")
-        j.key("BackSpace", "Return")
-        vault_row("photo0.bin")
+        # The field's clear button ends the search.
+        view = j.find(name="searchView")
+        clear = [w for w in j.query(cls="QVHoverImgBtn")
+                 if w["x"] > view["x"] + view["w"] // 2 and view["y"] <= w["y"] <= view["y"] + view["h"]]
+        if not clear:
+            raise StepFailed("no clear button in the search field")
+        j.click(clear[-1])
+        wait_vault(["notes.txt", "photo0.bin"], what="the folder after the search")
 
     def open_file():
         j.click(vault_row("notes.txt"), double=True)
