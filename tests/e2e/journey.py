@@ -7,8 +7,11 @@ after each step.
     tests/e2e/journey.py [--build DIR] [--shots DIR] [--lang en|zh-Hans]
 
 The program writes where its widgets are to a probe file
-(QUORVAULT_WIDGET_PROBE); the driver reads it to know where to click and
-when a page has come, and clicks and types only with real X input.
+(QUORVAULT_WIDGET_PROBE); the driver reads it to know where to click, when a
+page has come and when the screen is still, and clicks and types only with
+real X input. Every launch of the program starts in English; with --lang
+zh-Hans the driver chooses Chinese on the sign-in page, as a person would,
+and expects the program's Chinese texts from then on.
 
 Exit status 0 when every step passed.
 """
