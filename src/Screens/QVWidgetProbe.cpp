@@ -73,10 +73,10 @@ void addWidget(QJsonArray &out, QWidget *widget, const QString &windowTitle)
     } else {
         text = widget->property("text").toString();
     }
-    // A fade, move or spinner under way: a driver waits for its end before a
-    // screenshot.
+    // A fade or move under way, or a spinner turning: a driver waits for
+    // their end before a screenshot, and for a fade's before a click.
     auto *spinner = qobject_cast<QVActivityIndicator *>(widget);
-    bool animating = spinner && spinner->isAnimating();
+    bool animating = false;
     for (QObject *child : widget->children())
         if (auto *animation = qobject_cast<QAbstractAnimation *>(child))
             animating = animating || animation->state() == QAbstractAnimation::Running;
@@ -92,6 +92,8 @@ void addWidget(QJsonArray &out, QWidget *widget, const QString &windowTitle)
                       {QStringLiteral("h"), widget->height()}};
     if (animating)
         entry.insert(QStringLiteral("animating"), true);
+    if (spinner && spinner->isAnimating())
+        entry.insert(QStringLiteral("spinning"), true);
     if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->isCheckable())
         entry.insert(QStringLiteral("checked"), button->isChecked());
     out.append(entry);

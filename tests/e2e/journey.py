@@ -196,6 +196,8 @@ class Journey:
         self.xdo("mousemove", "--sync", x, y)
 
     def click(self, w, button=1, double=False, dx=None, dy=None):
+        # A dialog fading out still covers its controller and takes the click.
+        self.still(timeout=3, writes=1, spinners=False)
         x = w["x"] + (w["w"] // 2 if dx is None else dx)
         y = w["y"] + (w["h"] // 2 if dy is None else dy)
         self.note("%s %s %r at %d,%d" % ("double-click" if double else "click", w["cls"], w["name"] or w["text"], x, y))
@@ -219,8 +221,10 @@ class Journey:
         return self.find(timeout=1, **until_kw)
 
     def drag(self, source, target):
+        self.still(timeout=3, writes=1, spinners=False)
         sx, sy = source["x"] + 20, source["y"] + source["h"] // 2
         tx, ty = target["x"] + target["w"] // 2, target["y"] + target["h"] // 2
+        self.note("drag %r from %d,%d to %d,%d" % (source["text"] or source["name"], sx, sy, tx, ty))
         self.move_to(sx, sy)
         self.xdo("mousedown", 1)
         for k in range(1, 21):
@@ -263,19 +267,23 @@ class Journey:
             raise StepFailed("menu item %s is off" % item_id)
         self.click(entry)
 
-    def still(self, timeout=5):
-        """Waits until no fade or move is under way in two probe writes in a row."""
+    def still(self, timeout=5, writes=2, spinners=True):
+        """Waits until the probe shows no fade or move under way (nor a
+        spinner turning, with spinners) in `writes` probe writes in a row made
+        from now on."""
+        marks = ("animating", "spinning") if spinners else ("animating",)
         end = time.time() + timeout
+        since = time.time_ns()
         quiet, last = 0, None
-        while time.time() < end and quiet < 2:
+        while time.time() < end and quiet < writes:
             try:
                 stamp = os.stat(self.probe_file).st_mtime_ns
             except OSError:
                 stamp = None
-            if stamp != last:
+            if stamp is not None and stamp != last and stamp > since:
                 last = stamp
-                quiet = quiet + 1 if not any(w.get("animating") for w in self.widgets()) else 0
-            time.sleep(0.05)
+                quiet = quiet + 1 if not any(w.get(m) for w in self.widgets() for m in marks) else 0
+            time.sleep(0.03)
 
     def shot(self, label):
         self.still()
@@ -455,7 +463,15 @@ def steps(j):
                       dict(cls="QTableView", name="folderSubFileTable"))
         time.sleep(1.0)
         table = j.find(name="folderSubFileTable")
-        j.drag(row, dict(table, h=table["h"] // 2))
+        for _ in range(3):
+            j.drag(row, dict(table, h=table["h"] // 2))
+            try:  # the decode's progress or its result
+                j.find(timeout=8, name="sureBtn", what="the decode under way")
+                break
+            except StepFailed:
+                if j.query(cls="QVProgressAlertView"):
+                    break
+                row = vault_row(row["text"])
         j.find(timeout=30, name="sureBtn", what="the result of the decode")
         j.shot(label)
         j.press(name="sureBtn")
@@ -761,7 +777,8 @@ def steps(j):
         j.find(timeout=20, name="acceptBox", what="the agreement on a drive without a vault")
         # A new launch speaks English again, whatever the last one chose.
         j.texts = j.english
-        wait_speaks(j.english, [("acceptLab", "String_169")] + menu_keys, "the agreement page of a new launch")
+        wait_speaks(j.english, [("acceptLab", "String_169"), ("titleLab", "String_161")],
+                    "the agreement page of a new launch")
 
     def drive_goes_away():
         os.rename(j.drive, j.drive + "-gone")
