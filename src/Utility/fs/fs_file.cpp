@@ -316,6 +316,8 @@ int open_for_reading(dir_index *ix, const strbuf *folder, const strbuf *name)
         return -1;
     }
     s->mode = FS_OPEN_READ;
+    if (size >= FS_PIPELINE_MIN_SIZE && (s->ahead = decode_ahead::create()))
+        s->ahead->start(s->reader, FS_PART_SIZE);
     s->path = fs_join_path(folder, name);
     s->declared_size = size;
     s->position = 0;
@@ -442,6 +444,8 @@ int fs_read(fs_handle handle, void *buffer, int length)
         const uint64_t n = s->position / FS_PART_SIZE;
         if (n != s->part || !s->reader) {
             if (s->reader) {
+                if (s->ahead)
+                    s->ahead->stop();
                 object_reader_close(s->reader);
                 s->reader = nullptr;
             }
@@ -477,12 +481,15 @@ int fs_read(fs_handle handle, void *buffer, int length)
                 return -1;
             }
             s->part = n;
+            if (s->ahead)
+                s->ahead->start(s->reader, FS_PART_SIZE);
         }
         uint64_t room = FS_PART_SIZE - s->position % FS_PART_SIZE;
         size_t want = size_t(length - count);
         if (room < want)
             want = size_t(room);
-        ssize_t got = object_reader_read(s->reader, out + count, want);
+        ssize_t got = s->ahead ? s->ahead->read(out + count, want)
+                               : object_reader_read(s->reader, out + count, want);
         if (got < 0) {
             errno = EIO;
             return -1;

@@ -19,6 +19,7 @@ std::atomic<fs_handle_block *> blocks[FS_HANDLE_BLOCKS];
 
 void fs_handle_slot::release()
 {
+    ahead.reset();  // joins its thread before the reader it uses is closed
     if (reader) {
         object_reader_close(reader);
         reader = nullptr;

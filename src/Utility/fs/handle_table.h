@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cipher.h"
+#include "decode_ahead.h"
 #include "encode_pipeline.h"
 #include "fs.h"
 #include "zlib_stream.h"
@@ -30,6 +31,7 @@ struct fs_written_part {
 struct fs_handle_slot {
     int fd = -1;                        // object file of the part being written
     object_reader *reader = nullptr;    // part being read
+    std::unique_ptr<decode_ahead> ahead; // large files: reads the part ahead of the caller
     bool in_use = false;                // changed only under mutex
     int mode = 0;                       // FS_OPEN_WRITE or FS_OPEN_READ
     std::mutex mutex;                   // held for each call on the handle

@@ -101,13 +101,12 @@ void plain_close(object_reader *base)
     delete r;
 }
 
-ssize_t plain_read(object_reader *base, void *out, size_t len)
+size_t plain_read(object_reader *base, void *out, size_t len, bool *failed)
 {
     auto *r = reinterpret_cast<plain_reader *>(base);
-    if (r->state == DONE)
+    *failed = r->state == FAILED;
+    if (r->state != READING)
         return 0;
-    if (r->state == FAILED)
-        return -1;
     auto *dst = static_cast<unsigned char *>(out);
     size_t count = 0;
     if (r->hdr_pos < r->hdr_len) {
@@ -121,7 +120,7 @@ ssize_t plain_read(object_reader *base, void *out, size_t len)
     while (count < len) {
         if (r->ended) {
             plain_finish(r, DONE);
-            return static_cast<ssize_t>(count);
+            return count;
         }
         if (!r->zs.avail_in)
             plain_refill(r);
@@ -132,16 +131,17 @@ ssize_t plain_read(object_reader *base, void *out, size_t len)
         count += r->zs.total_out - before;
         if (status == Z_STREAM_END) {
             plain_finish(r, DONE);
-            return static_cast<ssize_t>(count);
+            return count;
         }
         if (status == Z_OK)
             continue;
         if (status == Z_BUF_ERROR && count == len)
             break;
         plain_finish(r, FAILED);
-        return -1;
+        *failed = true;
+        return count;
     }
-    return static_cast<ssize_t>(count);
+    return count;
 }
 
 const object_reader_ops plain_ops = {plain_close, plain_read};
@@ -226,11 +226,12 @@ void filtered_close(object_reader *base)
     delete r;
 }
 
-ssize_t filtered_read(object_reader *base, void *out, size_t n)
+size_t filtered_read(object_reader *base, void *out, size_t n, bool *failed)
 {
     auto *r = reinterpret_cast<filtered_reader *>(base);
     auto *dst = static_cast<unsigned char *>(out);
     size_t count = 0;
+    *failed = false;
     for (;;) {
         if (r->out_pos < r->out_fill) {
             size_t k = r->out_fill - r->out_pos;
@@ -240,21 +241,21 @@ ssize_t filtered_read(object_reader *base, void *out, size_t n)
             r->out_pos += k;
             count += k;
             if (count == n)
-                return static_cast<ssize_t>(count);
+                return count;
         }
         // The pass-through filter with nothing buffered: read straight into
         // the caller's buffer instead of copying through both buffers.
         if (r->filter == &byte_filter_passthrough && r->in_pos == r->in_fill && !r->input_finished) {
-            ssize_t got = object_reader_read(r->inner, dst + count, n - count);
-            if (got < 0)
-                return -1;
+            size_t got = object_reader_read_some(r->inner, dst + count, n - count, failed);
+            count += got;
+            if (*failed)
+                return count;
             if (got == 0) {
                 r->input_finished = true;
-                return static_cast<ssize_t>(count);
+                return count;
             }
-            count += static_cast<size_t>(got);
             if (count == n)
-                return static_cast<ssize_t>(count);
+                return count;
             continue;
         }
         if (r->in_pos < r->in_fill || r->input_finished) {
@@ -262,18 +263,22 @@ ssize_t filtered_read(object_reader *base, void *out, size_t n)
             size_t in_left = r->in_fill - r->in_pos;
             unsigned char *o = r->out;
             size_t out_left = sizeof r->out;
-            if (r->filter->ops->run(r->filter, in_left ? &in : nullptr, &in_left, &o, &out_left) < 0)
-                return -1;
+            if (r->filter->ops->run(r->filter, in_left ? &in : nullptr, &in_left, &o, &out_left) < 0) {
+                *failed = true;
+                return count;
+            }
             r->in_pos = r->in_fill - in_left;
             r->out_pos = 0;
             r->out_fill = sizeof r->out - out_left;
             if (!r->out_fill && r->input_finished && r->in_pos == r->in_fill)
-                return static_cast<ssize_t>(count);
+                return count;
             continue;
         }
         ssize_t got = object_reader_read(r->inner, r->in, sizeof r->in);
-        if (got < 0)
-            return -1;
+        if (got < 0) {
+            *failed = true;
+            return count;
+        }
         r->in_pos = 0;
         r->in_fill = static_cast<size_t>(got);
         if (got == 0)
@@ -308,9 +313,17 @@ object_reader *object_reader_open(const unsigned char *id, int *type, uint64_t *
 
 ssize_t object_reader_read(object_reader *r, void *buf, size_t len)
 {
+    bool failed = false;
+    size_t n = object_reader_read_some(r, buf, len, &failed);
+    return failed ? -1 : static_cast<ssize_t>(n);
+}
+
+size_t object_reader_read_some(object_reader *r, void *buf, size_t len, bool *failed)
+{
+    *failed = false;
     if (!len)
         return 0;
-    return r->ops->read(r, buf, len);
+    return r->ops->read(r, buf, len, failed);
 }
 
 void object_reader_close(object_reader *r)

@@ -11,7 +11,9 @@ struct object_reader;
 
 struct object_reader_ops {
     void (*close)(object_reader *r);
-    ssize_t (*read)(object_reader *r, void *buf, size_t len);
+    // Bytes read; *failed set when the stream broke off or is damaged
+    // right after them.
+    size_t (*read)(object_reader *r, void *buf, size_t len, bool *failed);
 };
 
 struct object_reader {
@@ -25,4 +27,7 @@ object_reader *object_reader_open(const unsigned char *id, int *type, uint64_t *
                                   byte_filter *filter);
 // Bytes read (fewer only at the end), 0 once ended, -1 on a damaged or cut stream.
 ssize_t object_reader_read(object_reader *r, void *buf, size_t len);
+// The same, keeping the bytes read before a failure: their count, with
+// *failed set when the stream failed right after them (then and from then on).
+size_t object_reader_read_some(object_reader *r, void *buf, size_t len, bool *failed);
 void object_reader_close(object_reader *r);

@@ -1,9 +1,12 @@
-// Large files compressed on several threads: each part's object is still one
-// zlib stream that plain zlib inflates, and the threads end with the handle.
+// Large files on several threads: each part's object is still one zlib
+// stream that plain zlib inflates, reading ahead returns what a plain read
+// returns (also for damaged objects), and the threads end with the handle.
 #include "vault_fixture.h"
 
+#include "byte_filter.h"
 #include "cipher.h"
 #include "encode_pipeline.h"
+#include "object_reader.h"
 #include "zlib_stream.h"
 
 #include <zlib.h>
@@ -21,12 +24,6 @@ protected:
     {
         zlib_stream_set_engine(engine_before);
         VaultTest::TearDown();
-    }
-
-    static size_t threads_running()
-    {
-        return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                    std::filesystem::directory_iterator()));
     }
 
     // The plain bytes of an object file: its zlib stream and the zero padding.
@@ -59,6 +56,7 @@ TEST_F(EncodePipelineTest, PlainZlibInflatesTheObject)
         {5242867, 3u << 20},    // "blob 5242867", its NUL and the data end on a 1 MiB block
         {(9u << 20) + 7, 1000}, // writes smaller than a block
     };
+    const size_t threads = threads_running();
     std::vector<int> engines{ZLIB_ENGINE_ZLIB};
     if (zlib_stream_set_engine(ZLIB_ENGINE_ISAL) == 0)
         engines.push_back(ZLIB_ENGINE_ISAL);
@@ -67,7 +65,6 @@ TEST_F(EncodePipelineTest, PlainZlibInflatesTheObject)
         for (auto &c : cases) {
             SCOPED_TRACE(testing::Message() << "engine " << engine << " size " << c.size);
             auto data = mixed(c.size, unsigned(c.size));
-            const size_t threads = threads_running();
             int h = fs_open("f", FS_OPEN_WRITE, data.size());
             ASSERT_GE(h, 0);
             EXPECT_GT(threads_running(), threads);  // compressed on threads of the handle
@@ -77,7 +74,7 @@ TEST_F(EncodePipelineTest, PlainZlibInflatesTheObject)
                 off += n;
             }
             ASSERT_EQ(fs_close(h), 0);
-            EXPECT_EQ(threads_running(), threads);
+            EXPECT_EQ(threads_left(threads), threads);
             EXPECT_TRUE(get("f") == data);
 
             auto objs = objects();
@@ -116,10 +113,69 @@ TEST_F(EncodePipelineTest, DetachFinishesAnOpenFile)
     ASSERT_GE(h, 0);
     ASSERT_EQ(fs_write(h, data.data(), int(data.size())), int(data.size()));
     ASSERT_EQ(fs_umount(), 0);
-    EXPECT_EQ(threads_running(), threads);
+    EXPECT_EQ(threads_left(threads), threads);
     ASSERT_EQ(fs_mount(drive.c_str()), 0);
     ASSERT_EQ(fs_login("secret"), 1);
     EXPECT_TRUE(get("open") == data);
+}
+
+// What each fs_read of chunk bytes returns on a damaged object is what a
+// reader without the read-ahead returns for the same requests.
+TEST_F(EncodePipelineTest, ReadAheadFailsWhereAPlainReadFails)
+{
+    auto data = mixed(6u << 20, 9);
+    struct { const char *damage; size_t chunk; } cases[] = {
+        {"last block cut", 1u << 20}, {"last block cut", 65537},
+        {"cut in the middle", 3u << 20}, {"cut in the middle", 1u << 20},
+        {"block overwritten", 65537}, {"block overwritten", 1u << 20},
+    };
+    const size_t threads = threads_running();
+    for (auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.damage << ", chunk " << c.chunk);
+        ASSERT_TRUE(put("f", data));
+        auto objs = objects();
+        ASSERT_EQ(objs.size(), 1u);
+        auto path = vault() / objs[0];
+        const auto size = std::filesystem::file_size(path);
+        if (std::string(c.damage) == "last block cut") {
+            std::filesystem::resize_file(path, size - 16);
+        } else if (std::string(c.damage) == "cut in the middle") {
+            std::filesystem::resize_file(path, size / 2 & ~uintmax_t(15));
+        } else {
+            std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(std::streamoff(size / 3 & ~uintmax_t(15)));
+            f.write("0123456789abcdef", 16);
+        }
+        std::string hex = objs[0].substr(0, 2) + objs[0].substr(3);
+        unsigned char id[20];
+        for (int i = 0; i < 20; ++i)
+            id[i] = static_cast<unsigned char>(std::stoi(hex.substr(size_t(i) * 2, 2), nullptr, 16));
+        int type = 0;
+        object_reader *plain = object_reader_open(id, &type, nullptr, byte_filter_for_path("f"));
+        ASSERT_NE(plain, nullptr);
+        threads_left(threads);  // the writing handle's threads are gone
+        int h = fs_open("f", FS_OPEN_READ);
+        ASSERT_GE(h, 0);
+        EXPECT_GT(threads_running(), threads);  // read ahead on a thread of the handle
+        std::vector<unsigned char> a(c.chunk), b(c.chunk);
+        bool failed = false;
+        for (int call = 0; call < 200; ++call) {
+            long expected = long(object_reader_read(plain, a.data(), c.chunk));
+            long got = fs_read(h, b.data(), int(c.chunk));
+            ASSERT_EQ(got, expected) << "call " << call;
+            if (got > 0) {
+                ASSERT_TRUE(std::equal(a.begin(), a.begin() + got, b.begin())) << "call " << call;
+            }
+            failed = failed || got < 0;
+            if (got == 0)
+                break;
+        }
+        EXPECT_TRUE(failed || std::string(c.damage) == "block overwritten");
+        object_reader_close(plain);
+        EXPECT_EQ(fs_close(h), 0);
+        EXPECT_EQ(threads_left(threads), threads);
+        ASSERT_EQ(fs_unlink("f"), 0);
+    }
 }
 
 } // namespace

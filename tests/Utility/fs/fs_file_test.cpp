@@ -376,17 +376,13 @@ TEST_F(FullDriveFileTest, LargeFileOnAFullDrive)
 {
     auto old_data = random_bytes(100000, 6);
     ASSERT_TRUE(put("f", old_data));
-    const auto threads = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                             std::filesystem::directory_iterator());
-    };
-    const auto before = threads();
+    const size_t before = threads_running();
     struct { size_t free; size_t chunk; } cases[] = {
         {0, 65536}, {300000, 65536}, {1500000, 1u << 20}, {1500000, 6u << 20}};
     for (auto &c : cases) {
         auto filler = leave_free(c.free);
         EXPECT_EQ(write_all("f", random_bytes(6u << 20, unsigned(c.free)), c.chunk), ENOSPC) << c.free;
-        EXPECT_EQ(threads(), before) << c.free;
+        EXPECT_EQ(threads_left(before), before) << c.free;
         EXPECT_EQ(get("f"), old_data) << c.free;
         std::filesystem::remove(filler);
         reattach();

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 class VaultTest : public ::testing::Test {
@@ -109,6 +111,26 @@ protected:
             out.push_back({d->type, d->size, d->name});
         fs_closedir(l);
         return out;
+    }
+
+    // Threads of this process.
+    static size_t threads_running()
+    {
+        return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                    std::filesystem::directory_iterator()));
+    }
+
+    // Threads of this process once those already joined have left the list
+    // (a joined thread may stay listed for a moment): waits up to 10 s for
+    // the count to come down to expected and returns it.
+    static size_t threads_left(size_t expected)
+    {
+        size_t n = threads_running();
+        for (int i = 0; i < 10000 && n > expected; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            n = threads_running();
+        }
+        return n;
     }
 
     // errno of a call that must fail with -1.
