@@ -14,8 +14,9 @@
 
 struct fs_cipher;
 
-// Declared sizes from which a writing handle uses a pipeline; smaller files
-// are compressed on the calling thread.
+// Sizes from which a handle works on threads of its own: a writing handle
+// (declared size) through a pipeline, a reading handle (the entry's size)
+// with a read-ahead. Smaller files are done on the calling thread alone.
 constexpr uint64_t FS_PIPELINE_MIN_SIZE = 4u * 1024 * 1024;
 
 class encode_pipeline {
