@@ -7,11 +7,49 @@
 
 #include <algorithm>
 
+namespace {
+
+// The drive's name on centred lines broken only at spaces:
+// Qt's word wrap may break between Chinese characters, which split
+// "Quorvault 加密盘" inside its last word.
+class QVDriveNameLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QFontMetrics fm(font());
+        const QStringList lines = QVDiskInfoView::nameLines(text(), fm, width());
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        int y = (height() - int(lines.size()) * fm.height()) / 2;
+        for (const QString &line : std::as_const(lines)) {
+            p.drawText(QRect(0, y, width(), fm.height()), Qt::AlignCenter,
+                       fm.elidedText(line, Qt::ElideRight, width()));
+            y += fm.height();
+        }
+    }
+};
+
+} // namespace
+
+QStringList QVDiskInfoView::nameLines(const QString &name, const QFontMetrics &fm, int width)
+{
+    QStringList lines;
+    for (const QString &word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() && fm.horizontalAdvance(lines.last() + QLatin1Char(' ') + word) <= width)
+            lines.last() += QLatin1Char(' ') + word;
+        else
+            lines.append(word);
+    }
+    return lines;
+}
+
 QVDiskInfoView::QVDiskInfoView(QWidget *parent) : QWidget(parent)
 {
-    m_diskNameLab = new QLabel(this);
-    m_diskNameLab->setAlignment(Qt::AlignCenter);
-    m_diskNameLab->setWordWrap(true);
+    m_diskNameLab = new QVDriveNameLabel(this);
     m_diskNameLab->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: bold; color: rgb(51, 51, 51);"));
     m_protectTypeLab = new QLabel(this);
     m_protectTypeLab->setStyleSheet(QStringLiteral("font-size: 12px; color: rgb(102, 102, 102);"));

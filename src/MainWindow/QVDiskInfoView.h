@@ -2,8 +2,10 @@
 // The drive information panel at the bottom of the main window: a rounded
 // white panel with a separator after its first 100 points, and three labels
 // the main view fills (the drive's name, the protection type, the used space).
+#include <QStringList>
 #include <QWidget>
 
+class QFontMetrics;
 class QLabel;
 
 class QVDiskInfoView : public QWidget
@@ -15,6 +17,10 @@ public:
     static constexpr int kPreferredHeight = 52;
 
     explicit QVDiskInfoView(QWidget *parent = nullptr);
+
+    // The lines the drive's name is drawn on in a label of that width:
+    // broken only at spaces, so a word (or a run of Chinese) stays whole.
+    static QStringList nameLines(const QString &name, const QFontMetrics &fm, int width);
 
     QLabel *diskNameLab() const { return m_diskNameLab; }
     QLabel *protectTypeLab() const { return m_protectTypeLab; }
