@@ -80,8 +80,13 @@ AppDelegate::~AppDelegate()
 {
     for (QPointer<QVWindowController> *slot : {&m_hellowWindow, &m_agreeProtocalWindow, &m_registVindow,
                                                &m_mainVindow, &m_aboutUsWindow, &m_protocalWindow,
-                                               &m_checkVersionWindow})
-        delete slot->data();
+                                               &m_checkVersionWindow}) {
+        // Emptied first: a closing window's views ask for their slot, and a
+        // QPointer to a window in its destructor must not be read.
+        QVWindowController *window = slot->data();
+        slot->clear();
+        delete window;
+    }
     if (s_sharedDelegate == this)
         s_sharedDelegate = nullptr;
 }

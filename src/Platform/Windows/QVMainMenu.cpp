@@ -162,7 +162,10 @@ void QVMainMenu::refillBars()
 
 bool QVMainMenu::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_mainMenu
+    // A root in its destructor is no longer a QMenu (the cast fails), and
+    // comparing it with the QPointer would cast it to one anyway.
+    auto *menu = qobject_cast<QMenu *>(watched);
+    if (menu && menu == m_mainMenu
         && (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved)) {
         // The root's list is already changed when these are sent.
         refillBars();
