@@ -274,10 +274,13 @@ int open_for_writing(dir_index *ix, const strbuf *folder, const strbuf *name, ui
     s->position = 0;
     s->part = 0;
     s->mtime = uint64_t(time(nullptr));
-    s->out.reset(new (std::nothrow) unsigned char[FS_WRITE_BUFFER_SIZE]);
     if (size >= FS_PIPELINE_MIN_SIZE)
         s->pipeline = encode_pipeline::create(zlib_stream_get_engine());
-    if (!s->out) {
+    // The pipeline has buffers of its own; the output buffer serves the
+    // single-thread stream.
+    if (!s->pipeline)
+        s->out.reset(new (std::nothrow) unsigned char[FS_WRITE_BUFFER_SIZE]);
+    if (!s->pipeline && !s->out) {
         s->release();
         errno = ENOMEM;
         return -1;

@@ -40,7 +40,7 @@ struct fs_handle_slot {
     zlib_stream stream{};
     bool stream_active = false;
     std::unique_ptr<encode_pipeline> pipeline;  // large files: compressed on several threads
-    std::unique_ptr<unsigned char[]> out;  // FS_WRITE_BUFFER_SIZE bytes
+    std::unique_ptr<unsigned char[]> out;  // FS_WRITE_BUFFER_SIZE bytes, without a pipeline
     size_t out_len = 0;                 // bytes in out not yet written (< 16 between passes)
     fs_cipher cipher;                   // key schedule and running CBC chain
     uint64_t declared_size = 0;
