@@ -29,9 +29,11 @@ bool wholeMatch(const QString &pattern, const QString &text)
     return re.match(text).hasMatch();
 }
 
-QString tablePath(const QString &language)
+// A strings table of a language's folder: "Localizable" for the keyed
+// texts, an interface file's name for that file's own texts.
+QString tablePath(const QString &language, const QString &table = QStringLiteral("Localizable"))
 {
-    return QStringLiteral(":/") + language + QStringLiteral(".lproj/Localizable.strings");
+    return QStringLiteral(":/%1.lproj/%2.strings").arg(language, table);
 }
 
 QString twoDigits(int value)
@@ -97,6 +99,15 @@ const QHash<QString, QString> *QVTool::tableForLanguage(const QString &language)
     return tableAt(tablePath(language));
 }
 
+// Called with m_mutex held: the language texts are looked up in, the
+// system's when none was set.
+const QString &QVTool::currentLanguage()
+{
+    if (m_languageName.isEmpty())
+        m_languageName = languageFromPreferredLanguages(QLocale::system().uiLanguages());
+    return m_languageName;
+}
+
 // Called with m_mutex held. Tables are kept by resource path.
 const QHash<QString, QString> *QVTool::tableAt(const QString &path)
 {
@@ -116,12 +127,10 @@ const QHash<QString, QString> *QVTool::tableAt(const QString &path)
 QString QVTool::acquireInterfaceText(const QString &fileName, const QString &element, const QString &ownText)
 {
     std::lock_guard lock(m_mutex);
-    if (m_languageName.isEmpty())
-        m_languageName = languageFromPreferredLanguages(QLocale::system().uiLanguages());
-    if (m_languageName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('/')))
+    const QString &language = currentLanguage();
+    if (language.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('/')))
         return ownText;
-    const QHash<QString, QString> *table =
-        tableAt(QStringLiteral(":/%1.lproj/%2.strings").arg(m_languageName, fileName));
+    const QHash<QString, QString> *table = tableAt(tablePath(language, fileName));
     if (!table)
         return ownText;
     return table->value(element + QStringLiteral(".text"), ownText);
@@ -137,9 +146,7 @@ QString QVTool::acquireLocallizedStringFromKey(const QString &key)
     if (key.isNull())
         return QString("");
     std::lock_guard lock(m_mutex);
-    if (m_languageName.isEmpty())
-        m_languageName = languageFromPreferredLanguages(QLocale::system().uiLanguages());
-    const QHash<QString, QString> *table = tableForLanguage(m_languageName);
+    const QHash<QString, QString> *table = tableForLanguage(currentLanguage());
     if (!table)
         return key;
     auto it = table->constFind(key);

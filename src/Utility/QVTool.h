@@ -109,6 +109,7 @@ public:
 private:
     QVTool();
 
+    const QString &currentLanguage();
     const QHash<QString, QString> *tableForLanguage(const QString &language);
     const QHash<QString, QString> *tableAt(const QString &path);
 
