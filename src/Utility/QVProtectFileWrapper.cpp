@@ -340,35 +340,36 @@ void QVProtectFileWrapper::sortFileArray(QVProtectFileWrapperList &array, qint64
 {
     Lock lock(treeMutex());
 
-    // The key text of each node, taken once: names, date texts, or sizes
-    // written as decimal text (so "100" sorts before "9").
+    // The key of each node, taken once: its name or date text, compared
+    // literally, or its byte count, compared as a number.
     struct Keyed {
         QString key;
+        quint64 size = 0;
         QVProtectFileWrapperPtr node;
     };
+    const bool bySize = type != QVSortNameAscending && type != QVSortNameDescending
+        && type != QVSortDateAscending && type != QVSortDateDescending;
     std::array<std::vector<Keyed>, GroupCount> groups;
     for (const auto &node : array) {
         if (!node) {
-            groups[Other].push_back({QString(), node});
+            groups[Other].push_back({QString(), 0, node});
             continue;
         }
         QString key;
-        switch (type) {
-        case QVSortNameAscending:
-        case QVSortNameDescending: key = node->fileName(); break;
-        case QVSortDateAscending:
-        case QVSortDateDescending: key = node->createDateString(); break;
-        default: key = QString::number(static_cast<qint64>(node->fileSize())); break;
-        }
-        groups[groupOf(*node)].push_back({std::move(key), node});
+        if (type == QVSortNameAscending || type == QVSortNameDescending)
+            key = node->fileName();
+        else if (!bySize)
+            key = node->createDateString();
+        groups[groupOf(*node)].push_back({std::move(key), bySize ? node->fileSize() : 0, node});
     }
 
     const bool ascending = type == QVSortNameAscending || type == QVSortDateAscending
         || type == QVSortSizeAscending;
     array.clear();
     for (auto &group : groups) {
-        std::stable_sort(group.begin(), group.end(), [ascending](const Keyed &a, const Keyed &b) {
-            const int c = QString::compare(a.key, b.key, Qt::CaseSensitive);
+        std::stable_sort(group.begin(), group.end(), [ascending, bySize](const Keyed &a, const Keyed &b) {
+            const int c = bySize ? (a.size < b.size ? -1 : a.size > b.size ? 1 : 0)
+                                 : QString::compare(a.key, b.key, Qt::CaseSensitive);
             return ascending ? c < 0 : c > 0;
         });
         for (auto &keyed : group)

@@ -147,8 +147,8 @@ public:
     // Sorts this node's children in place by sortFileArray().
     void sortFilesWithType(qint64 type);
     // Sorts nodes in place: folders, video, music, text, picture, archive,
-    // other; inside each group by the sort type with a literal,
-    // case-sensitive text comparison (sizes compare as decimal text).
+    // other; inside each group by the sort type: names and date texts with
+    // a literal, case-sensitive text comparison, sizes by their byte counts.
     static void sortFileArray(QVProtectFileWrapperList &array, qint64 type);
 
 private:
