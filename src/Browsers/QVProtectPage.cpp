@@ -31,9 +31,7 @@ void QVProtectPage::setProtectTabMenu(QMenu *menu)
 
 QVProtectFileWrapperPtr QVProtectPage::shownWrapper() const
 {
-    return m_currentshowWrapperContainer && !m_currentshowWrapperContainer->isEmpty()
-        ? m_currentshowWrapperContainer->first()
-        : nullptr;
+    return m_history.shown();
 }
 
 QVProtectFileWrapperPtr QVProtectPage::displayedWrapper() const
@@ -88,9 +86,7 @@ void QVProtectPage::openItem(const QVProtectFileWrapperPtr &item)
     if (!item)
         return;
     if (item->isDirectory()) {
-        if (m_historyShowWrappers && m_currentshowWrapperContainer)
-            QVProtectTabViewController::enterFolderInHistory(m_historyShowWrappers, m_currentshowWrapperContainer,
-                                                             item);
+        m_history.enterFolder(item);
         if (m_enterFolderBlock)
             m_enterFolderBlock();
     } else if (m_doubleClickedFileBlock) {

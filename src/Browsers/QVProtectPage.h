@@ -19,7 +19,7 @@
 // Threads: main thread only.
 #include "QVMainViewControllerInterface.h"
 #include "QVProtectFileModel.h"
-#include "QVProtectTabViewController.h"
+#include "QVProtectHistory.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -73,8 +73,8 @@ public:
     ~QVProtectPage() override;
 
     // ---- state handed by the tab controller ----
-    void setHistoryShowWrappers(const QVProtectWrapperContainer &c) { m_historyShowWrappers = c; }
-    void setCurrentshowWrapperContainer(const QVProtectWrapperContainer &c) { m_currentshowWrapperContainer = c; }
+    void setHistoryShowWrappers(const QVProtectWrapperContainer &c) { m_history.setEntries(c); }
+    void setCurrentshowWrapperContainer(const QVProtectWrapperContainer &c) { m_history.setShownContainer(c); }
     void setSearchResultWrapperContainer(const QVProtectWrapperContainer &c) { m_searchResultWrapperContainer = c; }
     void setRootFileWrapper(const QVProtectFileWrapperPtr &root) { m_rootFileWrapper = root; }
     void setIsDisplaySrarchResult(bool on) { m_isDisplaySrarchResult = on; }
@@ -145,8 +145,8 @@ protected:
 
 private:
     QVProtectFileModel *m_model = nullptr;
-    QVProtectWrapperContainer m_historyShowWrappers;
-    QVProtectWrapperContainer m_currentshowWrapperContainer;
+    // Shares the controller's lists once they are handed over.
+    QVProtectHistory m_history{nullptr, nullptr};
     QVProtectWrapperContainer m_searchResultWrapperContainer;
     QVProtectFileWrapperPtr m_rootFileWrapper;
     bool m_isDisplaySrarchResult = false;

@@ -39,8 +39,6 @@ QVProtectTabViewController::QVProtectTabViewController(QWidget *parent) : QVView
     setObjectName(QStringLiteral("QVProtectTabViewController"));
     m_manager = &QVDiskFileManager::shareDiskFileManager();
     m_fileOpener = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-    m_currentShowWrapperContainer = std::make_shared<QVProtectFileWrapperList>();
-    m_historyShowWrappers = std::make_shared<QVProtectFileWrapperList>();
     m_searchResultWrapperContainer = std::make_shared<QVProtectFileWrapperList>();
 
     auto *layout = new QVBoxLayout(this);
@@ -69,8 +67,8 @@ void QVProtectTabViewController::handStateToPage(qint64 index)
 {
     QVProtectPage *page = protectPage(index);
     page->setVaultTree(&m_manager->vaultTree());
-    page->setHistoryShowWrappers(m_historyShowWrappers);
-    page->setCurrentshowWrapperContainer(m_currentShowWrapperContainer);
+    page->setHistoryShowWrappers(m_history.entries());
+    page->setCurrentshowWrapperContainer(m_history.shownContainer());
     page->setRootFileWrapper(m_rootProtectFileWrapper);
     page->setProtectTabMenu(m_mainVC ? m_mainVC->protectTabMenu() : nullptr);
     page->setIsDisplaySrarchResult(m_isDisplaySrarchResult);
@@ -126,9 +124,16 @@ QWidget *QVProtectTabViewController::page(qint64 index) const
 void QVProtectTabViewController::viewDidLoad()
 {
     m_sortType = 0;
-    m_historyShowWrappers->clear();
-    m_currentShowWrapperContainer->clear();
+    m_history.reset(nullptr);
     showActivityIndicatorOnView(this);
+
+    // Taken out at the parent's "about to" signal, while the links from the
+    // removed folders' subtrees still lead up to them.
+    connect(&m_manager->vaultTree(), &QVVaultTree::childrenAboutToBeRemoved, this,
+            [this](const QVProtectFileWrapperPtr &parent, int first, int last) {
+                if (parent)
+                    forgetRemovedFolders(parent->allSubFileArray().mid(first, last - first + 1));
+            });
 
     QPointer<QVProtectTabViewController> self(this);
     QVDiskFileManager *manager = m_manager;
@@ -144,8 +149,7 @@ void QVProtectTabViewController::viewDidLoad()
                 if (success && root) {
                     self->m_manager->vaultTree().resetTree(root);
                     self->m_rootProtectFileWrapper = root;
-                    self->m_currentShowWrapperContainer->append(root);
-                    self->m_historyShowWrappers->append(root);
+                    self->m_history.reset(root);
                     self->showWithIndex(PageDetailList);
                 } else {
                     self->presentReminder(self, tips, QVReminderView::Failure);
@@ -165,7 +169,7 @@ void QVProtectTabViewController::setSearchResultWrapperContainer(const QVProtect
 
 QVProtectFileWrapperPtr QVProtectTabViewController::currentProtectFileWrapper() const
 {
-    return m_currentShowWrapperContainer->isEmpty() ? nullptr : m_currentShowWrapperContainer->first();
+    return m_history.shown();
 }
 
 QVProtectFileWrapperPtr QVProtectTabViewController::searchWrapper() const
@@ -196,7 +200,7 @@ bool QVProtectTabViewController::isEnterUSB() const
 
 qint64 QVProtectTabViewController::currentHistoryPosition() const
 {
-    return m_historyShowWrappers->indexOf(currentProtectFileWrapper());
+    return m_history.position();
 }
 
 void QVProtectTabViewController::setSelectedFiles(const QVProtectFileWrapperList &selectedFiles)
@@ -280,9 +284,10 @@ void QVProtectTabViewController::enableDockBar()
     if (!m_mainVC)
         return;
     const QVProtectFileWrapperPtr cur = currentProtectFileWrapper();
-    const qint64 n = m_historyShowWrappers->size();
-    const bool isFirst = n > 0 && m_historyShowWrappers->first() == cur;
-    const bool isLast = n > 0 && m_historyShowWrappers->last() == cur;
+    const QVProtectWrapperContainer &history = m_history.entries();
+    const qint64 n = history->size();
+    const bool isFirst = n > 0 && history->first() == cur;
+    const bool isLast = n > 0 && history->last() == cur;
     bool back = true, forward = true, root = true;
     if (isFirst) {
         back = false;
@@ -303,51 +308,39 @@ void QVProtectTabViewController::enableDockBar()
 
 // ---- history ----
 
-void QVProtectTabViewController::enterFolderInHistory(const QVProtectWrapperContainer &history,
-                                                      const QVProtectWrapperContainer &shown,
-                                                      const QVProtectFileWrapperPtr &folder)
-{
-    if (!history || !shown || !folder)
-        return;
-    const QVProtectFileWrapperPtr current = shown->isEmpty() ? nullptr : shown->first();
-    while (!history->isEmpty() && history->last() != current)
-        history->removeLast();
-    history->append(folder);
-    if (shown->isEmpty())
-        shown->append(folder);
-    else
-        (*shown)[0] = folder;
-}
-
 void QVProtectTabViewController::goBack()
 {
-    const qint64 p = currentHistoryPosition();
-    if (!m_historyShowWrappers->isEmpty())
-        (*m_currentShowWrapperContainer)[0] = m_historyShowWrappers->at(std::max<qint64>(p - 1, 0));
+    m_history.goBack();
     showWithIndex(m_currentPageIndex);
     enableDockBar();
 }
 
 void QVProtectTabViewController::goPrevious()
 {
-    const qint64 p = currentHistoryPosition();
-    const qint64 n = m_historyShowWrappers->size();
-    if (n > 0)
-        (*m_currentShowWrapperContainer)[0] = m_historyShowWrappers->at(std::min<qint64>(p + 1, n - 1));
+    m_history.goForward();
     showWithIndex(m_currentPageIndex);
     enableDockBar();
 }
 
 void QVProtectTabViewController::goRoot()
 {
-    m_historyShowWrappers->clear();
-    m_currentShowWrapperContainer->clear();
-    if (m_rootProtectFileWrapper) {
-        m_historyShowWrappers->append(m_rootProtectFileWrapper);
-        m_currentShowWrapperContainer->append(m_rootProtectFileWrapper);
-    }
+    m_history.reset(m_rootProtectFileWrapper);
     showWithIndex(m_currentPageIndex);
     enableDockBar();
+}
+
+void QVProtectTabViewController::forgetRemovedFolders(const QVProtectFileWrapperList &removed)
+{
+    const bool shownGone = m_history.forget(removed);
+    enableDockBar();
+    if (!shownGone)
+        return;
+    // Shown again once the removal is over: the pages' models are inside it.
+    QPointer<QVProtectTabViewController> self(this);
+    dispatchMain([self] {
+        if (self)
+            self->showWithIndex(self->m_currentPageIndex);
+    });
 }
 
 // ---- page reports ----

@@ -11,6 +11,8 @@
 // the list holding the search node are each ONE object (a
 // QVProtectWrapperContainer) held by the controller and by every page, so a
 // page that moves the history or replaces the shown node changes it for all.
+// The history's steps are QVProtectHistory's; folders taken out of the vault
+// leave it.
 //
 // Threads: every member runs on the main thread. The tree load, the sorts
 // and the decoding of a file to open run on the global queue; their results
@@ -19,6 +21,7 @@
 // reads a list while a worker reorders it.
 #include "QVMainViewControllerInterface.h"
 #include "QVProtectFileWrapper.h"
+#include "QVProtectHistory.h"
 #include "QVViewController.h"
 
 #include <QList>
@@ -33,9 +36,6 @@ class QStackedWidget;
 class QVActivityIndicator;
 class QVDiskFileManager;
 class QVProtectPage;
-
-// One list shared by the tab controller and its pages.
-using QVProtectWrapperContainer = std::shared_ptr<QVProtectFileWrapperList>;
 
 class QVProtectTabViewController : public QVViewController
 {
@@ -69,8 +69,10 @@ public:
     // ---- navigation state ----
     // The root container of the loaded tree (null until it loaded).
     QVProtectFileWrapperPtr rootProtectFileWrapper() const { return m_rootProtectFileWrapper; }
-    const QVProtectWrapperContainer &currentShowWrapperContainer() const { return m_currentShowWrapperContainer; }
-    const QVProtectWrapperContainer &historyShowWrappers() const { return m_historyShowWrappers; }
+    const QVProtectWrapperContainer &currentShowWrapperContainer() const { return m_history.shownContainer(); }
+    const QVProtectWrapperContainer &historyShowWrappers() const { return m_history.entries(); }
+    // The history the pages share with the controller.
+    const QVProtectHistory &history() const { return m_history; }
     // Empty, or holding the one search node whose children are the results.
     QVProtectWrapperContainer searchResultWrapperContainer() const { return m_searchResultWrapperContainer; }
     void setSearchResultWrapperContainer(const QVProtectWrapperContainer &container);
@@ -114,11 +116,6 @@ public:
     void sortProtectFileWithType(qint64 type, qint64 index);
 
     // ---- what the pages report (their callbacks end here) ----
-    // The history step of opening a folder, which the pages make on their
-    // shared lists: cut the history after the last occurrence of the shown
-    // node, append folder, make folder the shown node.
-    static void enterFolderInHistory(const QVProtectWrapperContainer &history,
-                                     const QVProtectWrapperContainer &shown, const QVProtectFileWrapperPtr &folder);
     void enterFolderReaction(qint64 pageIndex);
     // Rows (child indexes of the displayed node) the page reports selected.
     void selectionReaction(const QList<int> &rows);
@@ -161,14 +158,15 @@ private:
     void sortChildrenInBackground(const QVProtectFileWrapperList &nodes, qint64 type, double delay,
                                   std::function<void()> done);
     void presentReminder(QVViewController *on, const QString &text, qint64 type);
+    // Folders taken out of the vault leave the history.
+    void forgetRemovedFolders(const QVProtectFileWrapperList &removed);
 
     QVMainViewControllerInterface *m_mainVC = nullptr;
     QVDiskFileManager *m_manager = nullptr;
     QVFileOpener m_fileOpener;
 
     QVProtectFileWrapperPtr m_rootProtectFileWrapper;
-    QVProtectWrapperContainer m_currentShowWrapperContainer;
-    QVProtectWrapperContainer m_historyShowWrappers;
+    QVProtectHistory m_history;
     QVProtectWrapperContainer m_searchResultWrapperContainer;
     bool m_isDisplaySrarchResult = false;
     QVProtectFileWrapperList m_selectedFiles;

@@ -245,9 +245,72 @@ TEST_F(ProtectTabTest, EnteringAFolderCutsTheHistoryAfterTheLastOccurrenceOfTheS
     z->setFileName("z");
     *history = {tab->rootProtectFileWrapper(), x, y, x, y};
     *shownList = {x};
-    QVProtectTabViewController::enterFolderInHistory(history, shownList, z);
+    QVProtectHistory(history, shownList).enterFolder(z);
     EXPECT_EQ(names(*history), (QStringList{"<top>", "x", "y", "x", "z"}));
     EXPECT_EQ(shownList->first(), z);
+}
+
+TEST_F(ProtectTabTest, FoldersTakenOutOfTheVaultLeaveTheHistory)
+{
+    const QVProtectFileWrapperPtr a = childNamed(vaultRoot(), "A");
+    open(vaultRoot());
+    open(a);
+    open(childNamed(a, "B"));
+    tab->goBack();
+    finishSort();
+    tab->goBack();
+    finishSort();
+    ASSERT_EQ(shown(), "<vault>");
+    ASSERT_TRUE(main.on(QVMainViewControllerInterface::DockForward));
+
+    // Deleting A takes A and B below it out; forward has nowhere to go.
+    bool removed = false;
+    vault.manager.removeProtectedFiles({a}, [&](const QVDiskResultObjct &r) { removed = r.isSuccess(); });
+    ASSERT_TRUE(removed);
+    ASSERT_TRUE(waitFor([&] { return !vaultRoot()->containsSubFile(a); }));
+    EXPECT_EQ(history(), (QStringList{"<top>", "<vault>"}));
+    EXPECT_FALSE(main.on(QVMainViewControllerInterface::DockForward));
+    tab->goPrevious();
+    finishSort();
+    EXPECT_EQ(shown(), "<vault>");
+}
+
+TEST_F(ProtectTabTest, TheShownFolderTakenOutShowsTheNearestFolderBeforeIt)
+{
+    // A move makes new nodes at its destination and takes the old ones out.
+    const QVProtectFileWrapperPtr a = childNamed(vaultRoot(), "A");
+    open(vaultRoot());
+    open(a);
+    open(childNamed(a, "C"));
+    vault.manager.vaultTree().removeChild(vaultRoot(), a);
+    EXPECT_EQ(history(), (QStringList{"<top>", "<vault>"}));
+    EXPECT_EQ(shown(), "<vault>");
+    finishSort();
+    auto *page = static_cast<QVProtectPage *>(tab->page(tab->currentPageIndex()));
+    EXPECT_EQ(page->model()->displayedWrapper(), vaultRoot());
+    EXPECT_EQ(main.navigation(), (QList<bool>{true, false, true, true, true}));
+
+    // Unit cases: duplicates and entries below a removed folder.
+    auto history = std::make_shared<QVProtectFileWrapperList>();
+    auto shownList = std::make_shared<QVProtectFileWrapperList>();
+    auto make = [](const char *name, const QVProtectFileWrapperPtr &parent) {
+        auto node = QVProtectFileWrapper::create();
+        node->setIsDirectory(true);
+        node->setFileName(name);
+        node->setParentWrapper(parent);
+        return node;
+    };
+    const QVProtectFileWrapperPtr top = tab->rootProtectFileWrapper();
+    auto x = make("x", top), y = make("y", x), z = make("z", top);
+    *history = {top, x, z, y, x, z};
+    *shownList = {z};
+    QVProtectHistory h(history, shownList);
+    EXPECT_FALSE(h.forget({x}));
+    EXPECT_EQ(names(*history), (QStringList{"<top>", "z", "z"}));
+    EXPECT_EQ(h.position(), 1);
+    EXPECT_TRUE(h.forget({z}));
+    EXPECT_EQ(names(*history), QStringList{"<top>"});
+    EXPECT_EQ(h.shown(), top);
 }
 
 TEST_F(ProtectTabTest, EnteringAFolderSwitchesCopyCutAndRenameOffAndEndsSearchMode)

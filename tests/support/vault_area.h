@@ -4,16 +4,17 @@
 
 #include "QVClock.h"
 #include "QVProtectFileWrapper.h"
+#include "QVProtectPage.h"
 #include "QVProtectTabViewController.h"
 #include "wait_for.h"
 
-// Enters a folder: the page's history step and the controller's reaction, as
-// a double click on the folder makes them.
+// Enters a folder as a double click on it does: through the shown page,
+// which moves the history and reports to the controller.
 inline void enterVaultFolder(QVProtectTabViewController *tab, const QVProtectFileWrapperPtr &folder)
 {
-    QVProtectTabViewController::enterFolderInHistory(tab->historyShowWrappers(), tab->currentShowWrapperContainer(),
-                                                     folder);
-    tab->enterFolderReaction(tab->currentPageIndex());
+    auto *page = qobject_cast<QVProtectPage *>(tab->page(tab->currentPageIndex()));
+    if (page)
+        page->openItem(folder);
 }
 
 // The vault's root folder under the area's top level.
