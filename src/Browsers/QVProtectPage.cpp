@@ -56,6 +56,12 @@ void QVProtectPage::loadData()
     didLoadData();
 }
 
+void QVProtectPage::showDisplayedWrapperNow()
+{
+    if (m_model->displayedWrapper() != displayedWrapper())
+        loadData();
+}
+
 void QVProtectPage::selectedAllFile()
 {
     itemView()->selectAll();
@@ -126,9 +132,17 @@ QVProtectDropResult QVProtectPage::dropResult(bool isDisplaySrarchResult, const 
         return result;
     result.outcome = QVProtectDropResult::ProtectFiles;
     result.destination = onRow;
-    for (qint64 row : QVProtectDragData::draggedRows(data))
-        if (row >= 0 && row < children.size())
-            result.protectFiles.append(children.at(row));
+    // Rows shift under a drag when a transfer adds or takes out items
+    // meanwhile: each row stands for the item dragged from it, and only an
+    // item still in the shown folder moves.
+    const QList<qint64> rows = QVProtectDragData::draggedRows(data);
+    const QVProtectFileWrapperList dragged = static_cast<const QVProtectDragData *>(data)->draggedNodes();
+    for (qsizetype i = 0; i < rows.size() && i < dragged.size(); ++i) {
+        const qint64 row = rows.at(i);
+        const QVProtectFileWrapperPtr &node = dragged.at(i);
+        if (node && ((row >= 0 && row < children.size() && children.at(row) == node) || children.contains(node)))
+            result.protectFiles.append(node);
+    }
     return result;
 }
 

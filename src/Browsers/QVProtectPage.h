@@ -108,6 +108,11 @@ public:
     // ---- operations of the tab controller ----
     // Reloads the rows from the displayed node.
     void loadData();
+    // Reloads only when the rows are of another node than the displayed
+    // one: the controller maps selections and drops onto the displayed
+    // node from the moment it changes, so the rows must show it from then
+    // on too, not only after the sort that follows.
+    void showDisplayedWrapperNow();
     virtual void selectedAllFile();
     virtual void deselectedAllFile();
 

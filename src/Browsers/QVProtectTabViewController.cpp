@@ -233,6 +233,7 @@ void QVProtectTabViewController::showWithIndex(qint64 index)
 
     if (index == PageThumb) {
         // The thumbnail page has no header: it is sorted before each reload.
+        protectPage(index)->showDisplayedWrapperNow();
         showActivityIndicatorOnView(this);
         QPointer<QVProtectTabViewController> self(this);
         sortChildrenInBackground({currentProtectFileWrapper()}, m_sortType, 0, [self, index] {
@@ -484,6 +485,9 @@ void QVProtectTabViewController::sortChildrenInBackground(const QVProtectFileWra
 void QVProtectTabViewController::sortProtectFileWithType(qint64 type, qint64 index)
 {
     m_sortType = type;
+    // The rows follow the new order in place when it is swapped in.
+    if (QVProtectPage *page = protectPage(index))
+        page->showDisplayedWrapperNow();
     showActivityIndicatorOnView(this);
     QVProtectFileWrapperList nodes{currentProtectFileWrapper()};
     if (const QVProtectFileWrapperPtr search = searchWrapper())

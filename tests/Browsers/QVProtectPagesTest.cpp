@@ -46,9 +46,15 @@ QMimeData *fileManagerDrag(const QString &path, bool ownExport = false)
     return data;
 }
 
-QMimeData *vaultDrag(const QList<int> &rows)
+// A drag of rows of folder's children, as a page writes it (a row past the
+// end carries no item).
+QMimeData *vaultDrag(const QVProtectFileWrapperPtr &folder, const QList<int> &rows)
 {
-    return new QVProtectDragData(rows, {});
+    const QVProtectFileWrapperList children = folder->allSubFileArray();
+    QVProtectFileWrapperList nodes;
+    for (int row : rows)
+        nodes.append(row < children.size() ? children.at(row) : nullptr);
+    return new QVProtectDragData(rows, nodes);
 }
 
 // The same row numbers as another program (another copy of ours) offers them.
@@ -191,11 +197,11 @@ TEST(QVProtectPages, DropRuleTable)
         {"file manager files onto a folder row", false, false, files, {0, true}, R::ComputerItems, v.f, {dropped}},
         {"our own export is no computer file", false, false, [&] { return fileManagerDrag(dropped, true); },
          {0, true}, R::Refused, nullptr, {}},
-        {"vault items onto a folder row", false, false, [] { return vaultDrag({1}); }, {0, true}, R::ProtectFiles, v.f, {"x.txt"}},
-        {"vault items with the folder itself and a stale row", false, false, [] { return vaultDrag({0, 1, 7}); },
+        {"vault items onto a folder row", false, false, [&] { return vaultDrag(root, {1}); }, {0, true}, R::ProtectFiles, v.f, {"x.txt"}},
+        {"vault items with the folder itself and a stale row", false, false, [&] { return vaultDrag(root, {0, 1, 7}); },
          {0, true}, R::ProtectFiles, v.f, {"F", "x.txt"}},
-        {"vault items above a row", false, false, [] { return vaultDrag({1}); }, {0, false}, R::Refused, nullptr, {}},
-        {"vault items onto a file row", false, false, [] { return vaultDrag({0}); }, {1, true}, R::Refused, nullptr, {}},
+        {"vault items above a row", false, false, [&] { return vaultDrag(root, {1}); }, {0, false}, R::Refused, nullptr, {}},
+        {"vault items onto a file row", false, false, [&] { return vaultDrag(root, {0}); }, {1, true}, R::Refused, nullptr, {}},
         {"another program's rows onto a folder row", false, false, [] { return foreignVaultDrag({1}); }, {0, true},
          R::Refused, nullptr, {}},
         {"another program's rows in search mode: nothing", true, false, [] { return foreignVaultDrag({1}); }, {0, true},
@@ -219,6 +225,28 @@ TEST(QVProtectPages, DropRuleTable)
     }
 }
 
+TEST(QVProtectPages, ADroppedDragMovesTheItemsDraggedEvenWhenRowsShiftedUnderIt)
+{
+    VaultFixture v;
+    QVVaultTree owner;
+    auto y = file(QStringLiteral("y.txt"), 3);
+    Tree::add(v.tree.root, y);  // F, x.txt, y.txt
+    std::unique_ptr<QMimeData> data(vaultDrag(v.tree.root, {2}));
+    // A transfer takes x.txt out during the drag: row 2 is past the end,
+    // and the rows below moved up.
+    owner.removeChild(v.tree.root, v.x);
+    QVProtectDropResult result = QVProtectPage::dropResult(false, v.tree.root, data.get(), {0, true});
+    ASSERT_EQ(result.outcome, QVProtectDropResult::ProtectFiles);
+    EXPECT_EQ(result.protectFiles, QVProtectFileWrapperList{y});
+
+    // A new item takes the dragged row: it is not moved, the dragged one is.
+    data.reset(vaultDrag(v.tree.root, {1}));  // y.txt
+    owner.removeChild(v.tree.root, y);
+    owner.insertChild(v.tree.root, v.x);      // F, x.txt
+    result = QVProtectPage::dropResult(false, v.tree.root, data.get(), {0, true});
+    EXPECT_TRUE(result.protectFiles.isEmpty());
+}
+
 template <typename Page>
 class QVProtectPageEvents : public ::testing::Test {};
 using PageTypes = ::testing::Types<QVProtectListViewController, QVProtectDetailListViewController,
@@ -238,12 +266,12 @@ TYPED_TEST(QVProtectPageEvents, DragMoveAndDropEventsRunTheRule)
     EXPECT_EQ(p.r.destination, p.f);
     ASSERT_EQ(p.r.computerItems.size(), 1);
 
-    EXPECT_EQ(p.dragAndDrop(vaultDrag({1}), p.centreOf(0)), std::make_pair(true, true));
+    EXPECT_EQ(p.dragAndDrop(vaultDrag(p.tree.root, {1}), p.centreOf(0)), std::make_pair(true, true));
     EXPECT_EQ(p.r.protectFiles, QVProtectFileWrapperList({p.x}));
     EXPECT_EQ(p.r.destination, p.f);
 
     p.r.destination = nullptr;
-    EXPECT_EQ(p.dragAndDrop(vaultDrag({0}), p.centreOf(1)), std::make_pair(true, false)) << "onto a file";
+    EXPECT_EQ(p.dragAndDrop(vaultDrag(p.tree.root, {0}), p.centreOf(1)), std::make_pair(true, false)) << "onto a file";
     EXPECT_EQ(p.r.destination, nullptr);
 
     p.page.setIsDisplaySrarchResult(true);

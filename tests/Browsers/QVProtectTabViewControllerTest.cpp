@@ -404,6 +404,39 @@ TEST_F(ProtectTabTest, TheSelectionRuleMapsRowsOntoTheDisplayedNode)
     EXPECT_TRUE(main.on(QVMainViewControllerInterface::DockCut));
 }
 
+// The controller maps rows onto the new folder at once; the page's rows must
+// be the new folder's from then on, not only after the sort's reload.
+TEST_F(ProtectTabTest, RightAfterAFolderChangeTheRowsAreTheNewFolderSoASelectionNamesWhatIsSeen)
+{
+    open(vaultRoot());
+    auto *page = static_cast<QVProtectPage *>(tab->page(tab->currentPageIndex()));
+    const QVProtectFileWrapperPtr a = childNamed(vaultRoot(), "A");
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back ? "back" : "entering");
+        if (back)
+            tab->goBack();
+        else
+            enterVaultFolder(tab.get(), a);
+        // The sort's reload is still 150 ms away; select all meanwhile.
+        ASSERT_EQ(page->model()->displayedWrapper(), tab->currentProtectFileWrapper());
+        page->selectedAllFile();
+        EXPECT_EQ(names(tab->selectedFiles()), names(page->model()->rows()));
+        EXPECT_EQ(tab->selectedFiles().size(), back ? 2 : 4);
+        // A drop onto row 0 goes into what row 0 shows (a file: the shown folder).
+        std::unique_ptr<QMimeData> data(new QMimeData);
+        data->setData("protectArea.to.computerArea",
+                      QCborValue(QCborArray{QCborMap{{QStringLiteral("path"), home.path("x.txt")},
+                                                     {QStringLiteral("isDir"), false}}})
+                          .toCbor());
+        const QVProtectFileWrapperPtr seen = page->model()->nodeAt(0);
+        EXPECT_EQ(QVProtectPage::dropResult(false, tab->currentProtectFileWrapper(), data.get(), {0, true}).destination,
+                  seen->isDirectory() ? seen : tab->currentProtectFileWrapper());
+        finishSort();
+        // The reload drops the selection and says so.
+        EXPECT_TRUE(tab->selectedFiles().isEmpty());
+    }
+}
+
 TEST_F(ProtectTabTest, SelectAllActsOnTheShownPageOnly)
 {
     // The detail list keeps the children of the vault root from its last
