@@ -13,45 +13,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdlib>
-#include <limits>
 #include <sys/statvfs.h>
 
 namespace {
-
-const char kBackupLocationKey[] = "backup.location";
-const char kAutoBackupKey[] = "auto.backup";
-const char kBackNumberKey[] = "back.number";
-const char kFixLocationKey[] = "fix.location";
-
-// A store-allocated string as a QString (null when there is none), freed.
-QString takeStoreString(char *text)
-{
-    if (!text)
-        return {};
-    QString out = QString::fromUtf8(text);
-    std::free(text);
-    return out;
-}
-
-// The integer of a text's leading digits (after blanks and a sign); 0 when
-// there are none.
-int leadingInteger(const QString &text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text[i].isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
-        negative = text[i++] == QLatin1Char('-');
-    long long value = 0;
-    for (; i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i) {
-        value = value * 10 + (text[i].unicode() - '0');
-        if (value > std::numeric_limits<int>::max())
-            return negative ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
-    }
-    return static_cast<int>(negative ? -value : value);
-}
 
 // Completions are optional: a caller that wants no answer passes none.
 void finish(const QVDiskFileManager::QVDiskComplateBlock &block, const QVDiskResultObjct &result)
@@ -83,25 +47,20 @@ QVDiskFileManager::QVDiskFileManager()
 
 QVDiskFileManager::~QVDiskFileManager() = default;
 
-QString QVDiskFileManager::currentDiskPath() const
-{
-    std::lock_guard<std::mutex> lock(m_sessionMutex);
-    return m_currentDiskPath;
-}
-
 void QVDiskFileManager::setQuitAction(QVQuitAction quitAction)
 {
-    std::lock_guard<std::mutex> lock(m_sessionMutex);
+    std::lock_guard<std::mutex> lock(m_quitMutex);
     m_quitAction = std::move(quitAction);
 }
 
 void QVDiskFileManager::diskRemoved(const QString &volumePath)
 {
+    const QString drive = currentDiskPath();
+    if (drive.isEmpty() || drive != volumePath)
+        return;
     QVQuitAction quit;
     {
-        std::lock_guard<std::mutex> lock(m_sessionMutex);
-        if (m_currentDiskPath.isEmpty() || m_currentDiskPath != volumePath)
-            return;
+        std::lock_guard<std::mutex> lock(m_quitMutex);
         quit = m_quitAction;
     }
     if (quit)
@@ -120,13 +79,12 @@ void QVDiskFileManager::startManagerWithDiskPath(const QString &path, const QVDi
         // A restore cut short (a crash, a pulled plug) is put right before
         // the store looks for the vault; not while attached, when a restore
         // of this session may be running.
-        if (!m_mountSucess)
-            mendInterruptedRestore(path);
+        if (!mountSucess())
+            QVBackupService::mendInterruptedRestore(path);
         r = fs_mount(path.toUtf8().constData());
         if (r == 0 || r == ENOENT) {
-            m_mountSucess = true;
-            std::lock_guard<std::mutex> pathLock(m_sessionMutex);
-            m_currentDiskPath = path;
+            m_session.setMountSucess(true);
+            m_session.setCurrentDiskPath(path);
         }
     }
     if (r == 0)
@@ -140,7 +98,7 @@ void QVDiskFileManager::startManagerWithDiskPath(const QString &path, const QVDi
 void QVDiskFileManager::createAccountWithPassword(const QString &password, const QString &tip,
                                                   const QVDiskComplateBlock &complateBlock)
 {
-    if (!m_mountSucess) {
+    if (!mountSucess()) {
         finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::CreateAccount, QStringLiteral("1")));
         return;
     }
@@ -161,7 +119,7 @@ void QVDiskFileManager::createAccountWithPassword(const QString &password, const
 
 void QVDiskFileManager::loginWithPassword(const QString &password, const QVDiskComplateBlock &complateBlock)
 {
-    if (!m_mountSucess) {
+    if (!mountSucess()) {
         finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::Login, QStringLiteral("1")));
         return;
     }
@@ -178,14 +136,14 @@ void QVDiskFileManager::loginWithPassword(const QString &password, const QVDiskC
         finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::LoginStore, QStringLiteral("fs_login--%1").arg(r)));
         return;
     }
-    m_isLogin = true;
+    m_session.setIsLogin(true);
     finish(complateBlock, QVDiskResultObjct(0, QString(), QString()));
 }
 
 void QVDiskFileManager::changePasswordWithOld(const QString &oldPassword, const QString &newPassword,
                                               const QString &riminder, const QVDiskComplateBlock &complate)
 {
-    if (!m_mountSucess) {
+    if (!mountSucess()) {
         finish(complate, QVDiskResultObjct(-1, QVErrorEare::ChangePassword, QStringLiteral("1")));
         return;
     }
@@ -215,21 +173,15 @@ void QVDiskFileManager::logOutComplate(const QVDiskComplateBlock &complate)
     // The cancels only raise flags. Each running call then sees its cancel
     // and removes what it was writing, through the store: the detach waits
     // for that, or the store would keep a cut-off file under its full size.
-    cancelDecodeFile();
-    cancelEncodeFile();
-    cancelBackup();
-    cancelOperateDiskFiles();
-    m_exportDecodePipeline.cancel();
-    m_decodePipeline.waitUntilIdle();
-    m_exportDecodePipeline.waitUntilIdle();
-    m_encodePipeline.waitUntilIdle();
-    m_operateDiskPipeline.waitUntilIdle();
-    m_backupCall.waitUntilIdle();
+    m_transfer.cancelAll();
+    m_backup.cancelBackup();
+    m_transfer.waitUntilIdle();
+    m_backup.waitUntilIdle();
     {
         const auto lock = m_store.hold();
         fs_umount(); // not attached is fine: logging out twice succeeds
-        m_isLogin = false;
-        m_mountSucess = false;
+        m_session.setIsLogin(false);
+        m_session.setMountSucess(false);
     }
     finish(complate, QVDiskResultObjct(0, QString(), QString()));
 }
@@ -237,12 +189,12 @@ void QVDiskFileManager::logOutComplate(const QVDiskComplateBlock &complate)
 QString QVDiskFileManager::acquirePasswordTip()
 {
     const auto lock = m_store.hold();
-    return takeStoreString(fs_get_prompt());
+    return QVStoreGate::takeString(fs_get_prompt());
 }
 
 QString QVDiskFileManager::diskUsedStateString()
 {
-    if (!m_mountSucess)
+    if (!mountSucess())
         return QStringLiteral("已使用:0%     剩余容量:0GB/0GB");
     float total = 0.0f;
     float freeBytes = 0.0f;
@@ -279,71 +231,4 @@ bool QVDiskFileManager::formatDisk()
     if (info.isDir() && !info.isSymLink())
         return QDir(vault).removeRecursively();
     return QFile::remove(vault);
-}
-
-QString QVDiskFileManager::configValue(const char *key)
-{
-    const auto lock = m_store.hold();
-    return takeStoreString(fs_config_get(key));
-}
-
-bool QVDiskFileManager::storeConfigValue(const char *key, const QString &value)
-{
-    const QByteArray text = value.toUtf8();
-    const auto lock = m_store.hold();
-    fs_config_set(key, text.constData()); // judged by reading it back
-    const QString readBack = takeStoreString(fs_config_get(key));
-    return !readBack.isNull() && readBack == QString::fromUtf8(text);
-}
-
-int QVDiskFileManager::acquireCurrentLocationSetting()
-{
-    const QString value = configValue(kBackupLocationKey);
-    if (value.isEmpty() || value == QLatin1String("document"))
-        return 0;
-    return 1;
-}
-
-bool QVDiskFileManager::setCurrentBackupLocation(int location)
-{
-    const QString value = location == 0 ? QStringLiteral("document")
-                          : location == 1 ? QStringLiteral("appData")
-                                          : QString(QLatin1String(""));
-    return storeConfigValue(kBackupLocationKey, value);
-}
-
-bool QVDiskFileManager::isTurnOnAutoBackUp()
-{
-    const QString value = configValue(kAutoBackupKey);
-    if (value.isEmpty())
-        return true;
-    return value == QLatin1String("yes");
-}
-
-bool QVDiskFileManager::setBackupSetting(bool on)
-{
-    return storeConfigValue(kAutoBackupKey, on ? QStringLiteral("yes") : QStringLiteral("no"));
-}
-
-int QVDiskFileManager::maxBackupFileNumber()
-{
-    const QString value = configValue(kBackNumberKey);
-    if (value.isEmpty())
-        return 5;
-    return leadingInteger(value);
-}
-
-bool QVDiskFileManager::setMaxBackupFileNum(const QString &number)
-{
-    if (number.isEmpty())
-        return false;
-    return storeConfigValue(kBackNumberKey, number);
-}
-
-bool QVDiskFileManager::setCurrentFixAppLocation(int location)
-{
-    const QString value = location == 0 ? QStringLiteral("diskArea")
-                          : location == 1 ? QStringLiteral("appArea")
-                                          : QString(QLatin1String(""));
-    return storeConfigValue(kFixLocationKey, value);
 }

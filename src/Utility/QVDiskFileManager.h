@@ -1,22 +1,23 @@
 #pragma once
-// The one session object between the windows and the vault store. It alone
-// calls the store, one call at a time.
-//
-// Its operations are written in several files, one per family:
-//   QVDiskFileManager.cpp          session, account, settings, drive usage, format
-//   QVDiskFileManagerTree.cpp      the vault tree: load, new folder, delete, rename, search, sizes
-//   QVDiskFileManagerTransfer.cpp  encode, decode, copy or move
-//   QVDiskFileManagerBackup.cpp    backup, restore, cache folders
-// Each family keeps its declarations inside its own block below.
+// The one session object between the windows and the vault store. It keeps
+// the session and the account (attach, create, sign in, change password,
+// log out) and hands every other call to the service that does it:
+//   QVVaultTreeService.h  the vault tree: load, new folder, delete, rename, search, sizes
+//   QVTransferService.h   encode, decode, copy or move (the runs: QVTransferRun.h)
+//   QVBackupService.h     backup, restore, cache folders
+//   QVVaultSettings.h     the vault's settings
+// The contracts of the calls below are written in those headers.
+#include "QVBackupService.h"
+#include "QVSessionState.h"
 #include "QVStoreGate.h"
-#include "QVTransferPipeline.h"
+#include "QVTransferService.h"
+#include "QVVaultSettings.h"
+#include "QVVaultTreeService.h"
 
 #include <QList>
-#include <QSet>
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,7 +47,7 @@ public:
     QVVaultTree &vaultTree() const { return *m_vaultTree; }
     QVComputerTree &computerTree() const { return *m_computerTree; }
 
-    // ---- session, account and settings ----
+    // ---- session and account ----
     // Completion of an account operation: called exactly once, synchronously,
     // on the caller's thread, before the method returns.
     using QVDiskComplateBlock = std::function<void(const QVDiskResultObjct &)>;
@@ -54,13 +55,13 @@ public:
     using QVQuitAction = std::function<void()>;
 
     // The store is attached to the drive.
-    bool mountSucess() const { return m_mountSucess.load(); }
-    void setMountSucess(bool mountSucess) { m_mountSucess.store(mountSucess); }
+    bool mountSucess() const { return m_session.mountSucess(); }
+    void setMountSucess(bool mountSucess) { m_session.setMountSucess(mountSucess); }
     // The user is signed in.
-    bool isLogin() const { return m_isLogin.load(); }
-    void setIsLogin(bool isLogin) { m_isLogin.store(isLogin); }
+    bool isLogin() const { return m_session.isLogin(); }
+    void setIsLogin(bool isLogin) { m_session.setIsLogin(isLogin); }
     // The volume path of the drive last attached; kept after log-out.
-    QString currentDiskPath() const;
+    QString currentDiskPath() const { return m_session.currentDiskPath(); }
 
     // Attaches the store to the drive at path, first mending a restore cut
     // short there (mendInterruptedRestore). Success code 1: the vault
@@ -91,307 +92,194 @@ public:
     // Deletes the vault folder of the drive; true when it is gone.
     bool formatDisk();
 
-    // Backup location: 0 Documents, 1 Application Support.
-    int acquireCurrentLocationSetting();
-    bool setCurrentBackupLocation(int location);
-    // Whether each backup deletes the oldest beyond the maximum number.
-    bool isTurnOnAutoBackUp();
-    bool setBackupSetting(bool on);
-    int maxBackupFileNumber();
-    bool setMaxBackupFileNum(const QString &number);
-    // Stored, not used anywhere.
-    bool setCurrentFixAppLocation(int location);
-
     // A USB volume went away (main thread): ends the program when it was
     // the drive attached.
     void diskRemoved(const QString &volumePath);
     // Replaces the default end of the program (QCoreApplication::quit).
     void setQuitAction(QVQuitAction quitAction);
 
-    // ---- end of session, account and settings ----
+    // ---- settings (QVVaultSettings.h) ----
+    int acquireCurrentLocationSetting() { return m_settings.acquireCurrentLocationSetting(); }
+    bool setCurrentBackupLocation(int location) { return m_settings.setCurrentBackupLocation(location); }
+    bool isTurnOnAutoBackUp() { return m_settings.isTurnOnAutoBackUp(); }
+    bool setBackupSetting(bool on) { return m_settings.setBackupSetting(on); }
+    int maxBackupFileNumber() { return m_settings.maxBackupFileNumber(); }
+    bool setMaxBackupFileNum(const QString &number) { return m_settings.setMaxBackupFileNum(number); }
+    bool setCurrentFixAppLocation(int location) { return m_settings.setCurrentFixAppLocation(location); }
 
-    // ---- vault tree ----
-    // Every operation runs synchronously on the calling thread (callers use
-    // the global queue) and calls its callback, if any, before it returns,
-    // holding neither the store gate nor the tree mutex.
-    using QVTreeComplateBlock = QVDiskComplateBlock;
+    // ---- vault tree (QVVaultTreeService.h) ----
+    using QVTreeComplateBlock = QVVaultTreeService::QVTreeComplateBlock;
+    using QVSizeAndFileNum = QVVaultTreeService::QVSizeAndFileNum;
+    using QVProtectList = QList<std::shared_ptr<QVProtectFileWrapper>>;
 
-    // Totals of a node's subtree: bytes of its files and their number
-    // (folders are not counted).
-    struct QVSizeAndFileNum {
-        quint64 size = 0;
-        quint32 number = 0;
-    };
+    void acquireProtectFileWithComplate(const QVTreeComplateBlock &complate)
+    {
+        m_tree.acquireProtectFileWithComplate(complate);
+    }
+    void fullFileToFolderFile(const std::shared_ptr<QVProtectFileWrapper> &folder)
+    {
+        m_tree.fullFileToFolderFile(folder);
+    }
+    void createDirInFolderPath(const QString &folderPath, const QString &dirName, const QVTreeComplateBlock &complate)
+    {
+        m_tree.createDirInFolderPath(folderPath, dirName, complate);
+    }
+    quint64 allSelectedProtectFileSize(const QVProtectList &wrappers)
+    {
+        return m_tree.allSelectedProtectFileSize(wrappers);
+    }
+    quint64 protectWrapperSize(const std::shared_ptr<QVProtectFileWrapper> &wrapper)
+    {
+        return m_tree.protectWrapperSize(wrapper);
+    }
+    QVSizeAndFileNum protectWrapperSizeAndFileNum(const std::shared_ptr<QVProtectFileWrapper> &wrapper)
+    {
+        return m_tree.protectWrapperSizeAndFileNum(wrapper);
+    }
+    void removeProtectedFiles(const QVProtectList &wrappers, const QVTreeComplateBlock &complate)
+    {
+        m_tree.removeProtectedFiles(wrappers, complate);
+    }
+    void seperateProtectFolderWrapper(const std::shared_ptr<QVProtectFileWrapper> &wrapper, QVProtectList &folderArr,
+                                      QVProtectList &fileArr)
+    {
+        m_tree.seperateProtectFolderWrapper(wrapper, folderArr, fileArr);
+    }
+    QString renameProtectWrapper(const std::shared_ptr<QVProtectFileWrapper> &wrapper, const QString &newName)
+    {
+        return m_tree.renameProtectWrapper(wrapper, newName);
+    }
+    void wrapperChangeSubFilePath(const std::shared_ptr<QVProtectFileWrapper> &folder)
+    {
+        m_tree.wrapperChangeSubFilePath(folder);
+    }
+    QVProtectList searchFileWithKeyString(const QString &keyString,
+                                          const std::shared_ptr<QVProtectFileWrapper> &wrapper)
+    {
+        return m_tree.searchFileWithKeyString(keyString, wrapper);
+    }
 
-    // Loads the whole vault tree in one pass; success value: the root
-    // container holding the vault root. Files of 0 bytes are left out.
-    void acquireProtectFileWithComplate(const QVTreeComplateBlock &complate);
-    // Fills a folder node from its store listing, and its subfolders below it.
-    void fullFileToFolderFile(const std::shared_ptr<QVProtectFileWrapper> &folder);
-    // Makes a vault folder named dirName in the folder at folderPath ("" or
-    // "/" for the vault root); success value: the new node, not attached.
-    void createDirInFolderPath(const QString &folderPath, const QString &dirName,
-                               const QVTreeComplateBlock &complate);
-    quint64 allSelectedProtectFileSize(const QList<std::shared_ptr<QVProtectFileWrapper>> &wrappers);
-    // A file's size, or the total over a folder's subtree.
-    quint64 protectWrapperSize(const std::shared_ptr<QVProtectFileWrapper> &wrapper);
-    QVSizeAndFileNum protectWrapperSizeAndFileNum(const std::shared_ptr<QVProtectFileWrapper> &wrapper);
-    // Deletes the nodes and everything below them from the store and the
-    // tree: files first, then folders deepest first.
-    void removeProtectedFiles(const QList<std::shared_ptr<QVProtectFileWrapper>> &wrappers,
-                              const QVTreeComplateBlock &complate);
-    // Walks a folder's subtree (the folder first, pre-order) and appends its
-    // folders to folderArr and its files to fileArr; a file node adds nothing.
-    void seperateProtectFolderWrapper(const std::shared_ptr<QVProtectFileWrapper> &wrapper,
-                                      QList<std::shared_ptr<QVProtectFileWrapper>> &folderArr,
-                                      QList<std::shared_ptr<QVProtectFileWrapper>> &fileArr);
-    // Renames a node in the store and the tree; a null QString on success,
-    // else the localised message to show.
-    QString renameProtectWrapper(const std::shared_ptr<QVProtectFileWrapper> &wrapper, const QString &newName);
-    // Rewrites parentFolderPath of the whole subtree below a folder.
-    void wrapperChangeSubFilePath(const std::shared_ptr<QVProtectFileWrapper> &folder);
-    // The folders, then the files, of the node's subtree whose names contain
-    // keyString (literal, case-sensitive), in walk order.
-    QList<std::shared_ptr<QVProtectFileWrapper>> searchFileWithKeyString(
-        const QString &keyString, const std::shared_ptr<QVProtectFileWrapper> &wrapper);
+    // ---- transfers (QVTransferService.h) ----
+    using QVTransferComplateBlock = QVTransferService::QVTransferComplateBlock;
+    using QVTransferProgressBlock = QVTransferService::QVTransferProgressBlock;
+    using QVOperateDiskProgressBlock = QVTransferService::QVOperateDiskProgressBlock;
 
-    // ---- end of vault tree ----
+    void setDecodeProgressBlock(const QVTransferProgressBlock &block) { m_transfer.setDecodeProgressBlock(block); }
+    QVTransferProgressBlock decodeProgressBlock() const { return m_transfer.decodeProgressBlock(); }
+    void setEncodeProgressBlock(const QVTransferProgressBlock &block) { m_transfer.setEncodeProgressBlock(block); }
+    QVTransferProgressBlock encodeProgressBlock() const { return m_transfer.encodeProgressBlock(); }
+    void setOperateDiskProgressBlock(const QVOperateDiskProgressBlock &block)
+    {
+        m_transfer.setOperateDiskProgressBlock(block);
+    }
+    QVOperateDiskProgressBlock operateDiskProgressBlock() const { return m_transfer.operateDiskProgressBlock(); }
 
-    // ---- transfers ----
-    // Three pipelines, each with at most one run: decode (vault items out to
-    // a folder on the computer), encode (computer items into a vault folder)
-    // and copy or move inside the vault. A start, answer or continue call
-    // runs on the caller's thread up to the run's next stop, its end or a
-    // cancel, and calls its callbacks on that thread, holding neither the
-    // store gate nor the tree mutex. Calls of one pipeline are serialised;
-    // a cancel never waits and no report follows it.
-    // The completion callback gets each stop (area "7+1", "8+1" or "12+1",
-    // code 5 to 9) and the end of the run (success code 0); after a stop,
-    // call exactly one answer or the cancel of the same pipeline. A callback
-    // must not call a start, answer or continue of its own pipeline (the
-    // call would wait for itself); hop to another queue first. Cancel is fine.
-    using QVTransferComplateBlock = std::function<void(const QVDiskResultObjct &)>;
-    // (total bytes, bytes done, name of the item being copied)
-    using QVTransferProgressBlock = std::function<void(quint64, quint64, const QString &)>;
-    // (total bytes, bytes done, the vault node being copied)
-    using QVOperateDiskProgressBlock =
-        std::function<void(quint64, quint64, const std::shared_ptr<QVProtectFileWrapper> &)>;
-
-    // Set before a start; decode's and encode's are cleared at the end of
-    // every run and on cancel, copy or move's is kept.
-    void setDecodeProgressBlock(const QVTransferProgressBlock &block);
-    QVTransferProgressBlock decodeProgressBlock() const;
-    void setEncodeProgressBlock(const QVTransferProgressBlock &block);
-    QVTransferProgressBlock encodeProgressBlock() const;
-    void setOperateDiskProgressBlock(const QVOperateDiskProgressBlock &block);
-    QVOperateDiskProgressBlock operateDiskProgressBlock() const;
-
-    void startDecoderSelectedProtectFile(const QList<std::shared_ptr<QVProtectFileWrapper>> &files,
+    void startDecoderSelectedProtectFile(const QVProtectList &files,
                                          const std::shared_ptr<QVFileWrapper> &computerFolder,
-                                         const QVTransferComplateBlock &complateBlock);
-    // The clipboard export's decode: the same checks, steps and results as
-    // startDecoderSelectedProtectFile, on a pipeline of its own that reports
-    // no progress, so it neither waits for nor drops the transfer runner's
-    // decode (a paused one keeps waiting for its answer). A stop ends the
-    // export's run at once: nobody answers it.
-    void exportDecodeSelectedProtectFile(const QList<std::shared_ptr<QVProtectFileWrapper>> &files,
+                                         const QVTransferComplateBlock &complateBlock)
+    {
+        m_transfer.startDecoderSelectedProtectFile(files, computerFolder, complateBlock);
+    }
+    void exportDecodeSelectedProtectFile(const QVProtectList &files,
                                          const std::shared_ptr<QVFileWrapper> &computerFolder,
-                                         const QVTransferComplateBlock &complateBlock);
+                                         const QVTransferComplateBlock &complateBlock)
+    {
+        m_transfer.exportDecodeSelectedProtectFile(files, computerFolder, complateBlock);
+    }
     void startEncoderSelectedFilePath(const QList<std::shared_ptr<QVFileWrapper>> &files,
                                       const std::shared_ptr<QVProtectFileWrapper> &protectFolderWrapper,
-                                      const QVTransferComplateBlock &complate);
-    // isCopy false moves: each source goes once it is copied.
-    void operateDiskFile(const QList<std::shared_ptr<QVProtectFileWrapper>> &files,
-                         const std::shared_ptr<QVProtectFileWrapper> &destanceWrapper, bool isCopy,
-                         const QVTransferComplateBlock &complate);
+                                      const QVTransferComplateBlock &complate)
+    {
+        m_transfer.startEncoderSelectedFilePath(files, protectFolderWrapper, complate);
+    }
+    void operateDiskFile(const QVProtectList &files, const std::shared_ptr<QVProtectFileWrapper> &destanceWrapper,
+                         bool isCopy, const QVTransferComplateBlock &complate)
+    {
+        m_transfer.operateDiskFile(files, destanceWrapper, isCopy, complate);
+    }
 
-    void continueDecodeFiles();
-    void continueEncodeFile();
-    void continueOperateDiskFiles();
-    // Exist answers (after 5 or 6): 1 skip all later conflicts, 2 skip this
-    // item, 3 keep both for all, 4 keep both for this item.
-    void continueDecodeFileWithIsExistType(quint64 type);
-    void continueEncodeFileWithIsExistType(quint64 type);
-    void continueOperateDiskFileWithIsExistType(quint64 type);
-    // Error answers (after 7 or 8): 1 skip all later failures, 2 skip this
-    // item, 3 cancel the run.
-    void continueDecodeFileWithIsErrorType(quint64 type);
-    void continueEncodeFileWithIsErrorType(quint64 type);
-    void continueOperateDiskFileWithIsErrorType(quint64 type);
-    // Into-itself answer (after 9): 1 skip it and every later one, 2 cancel.
-    void continueOperateDiskFileWithIsToSelfType(quint64 type);
+    void continueDecodeFiles() { m_transfer.continueDecodeFiles(); }
+    void continueEncodeFile() { m_transfer.continueEncodeFile(); }
+    void continueOperateDiskFiles() { m_transfer.continueOperateDiskFiles(); }
+    void continueDecodeFileWithIsExistType(quint64 type) { m_transfer.continueDecodeFileWithIsExistType(type); }
+    void continueEncodeFileWithIsExistType(quint64 type) { m_transfer.continueEncodeFileWithIsExistType(type); }
+    void continueOperateDiskFileWithIsExistType(quint64 type)
+    {
+        m_transfer.continueOperateDiskFileWithIsExistType(type);
+    }
+    void continueDecodeFileWithIsErrorType(quint64 type) { m_transfer.continueDecodeFileWithIsErrorType(type); }
+    void continueEncodeFileWithIsErrorType(quint64 type) { m_transfer.continueEncodeFileWithIsErrorType(type); }
+    void continueOperateDiskFileWithIsErrorType(quint64 type)
+    {
+        m_transfer.continueOperateDiskFileWithIsErrorType(type);
+    }
+    void continueOperateDiskFileWithIsToSelfType(quint64 type)
+    {
+        m_transfer.continueOperateDiskFileWithIsToSelfType(type);
+    }
+    void cancelDecodeFile() { m_transfer.cancelDecodeFile(); }
+    void cancelEncodeFile() { m_transfer.cancelEncodeFile(); }
+    void cancelOperateDiskFiles() { m_transfer.cancelOperateDiskFiles(); }
 
-    void cancelDecodeFile();
-    void cancelEncodeFile();
-    void cancelOperateDiskFiles();
+    quint64 allSelectedComputerFileSize(const QList<std::shared_ptr<QVFileWrapper>> &files)
+    {
+        return QVTransferService::allSelectedComputerFileSize(files);
+    }
+    quint64 computerWrapperSize(const std::shared_ptr<QVFileWrapper> &file)
+    {
+        return QVTransferService::computerWrapperSize(file);
+    }
 
-    // Bytes of computer items: a file's size, a folder's files without the
-    // hidden ones, folders counted recursively.
-    quint64 allSelectedComputerFileSize(const QList<std::shared_ptr<QVFileWrapper>> &files);
-    quint64 computerWrapperSize(const std::shared_ptr<QVFileWrapper> &file);
+    // ---- backup, restore and caches (QVBackupService.h) ----
+    using QVBackupProgressBlock = QVBackupService::QVBackupProgressBlock;
+    using QVBackupResultBlock = QVBackupService::QVBackupResultBlock;
+    using QVCopyItem = QVBackupService::QVCopyItem;
 
-    // ---- end of transfers ----
-
-    // ---- backup, restore and caches ----
-    // Whole-folder copies on the computer, outside the store. Everything
-    // runs on the caller's thread and calls its callbacks there before it
-    // returns; callers use the global queue.
-
-    // (total bytes, bytes done)
-    using QVBackupProgressBlock = std::function<void(quint64, quint64)>;
-    // (success, failure message, success message): a caller shows the
-    // failure message on failure, the success message (or its own) on success.
-    using QVBackupResultBlock = std::function<void(bool, const QString &, const QString &)>;
-
-    // One file to copy: the flattening of a folder gives one per file.
-    struct QVCopyItem {
-        QString sourcePath;
-        QString name;
-        QString dirPath;  // folder that receives the file
-        quint64 fileSize = 0;
-    };
-
-    // Copies the drive's vault folder to a new dated folder under the backup
-    // root, then, with automatic deletion on, removes the oldest dated
-    // backups beyond the maximum. The folder gets its dated name only when
-    // the copy is complete and synced; a failed or cancelled backup leaves
-    // nothing and prunes nothing.
-    void backUpDiskDataProgressBlock(const QVBackupProgressBlock &progressBlock,
-                                     const QVBackupResultBlock &resultBlock);
-    // Stops a running backup or restore after its current chunk; never waits.
-    void cancelBackup();
-    // The dated folders under the backup root, each with its folderSize.
-    QList<std::shared_ptr<QVFileWrapper>> allBackUpFolders();
-    // Replaces the drive's vault folder by the backup folder at path. The
-    // backup is copied beside the vault folder first and swapped in only when
-    // complete: a cancelled or failed restore leaves the old vault as it was.
-    // A folder without the files "index" and "config" is no whole vault and
-    // is refused with the "String_81" text.
+    void backUpDiskDataProgressBlock(const QVBackupProgressBlock &progressBlock, const QVBackupResultBlock &resultBlock)
+    {
+        m_backup.backUpDiskDataProgressBlock(progressBlock, resultBlock);
+    }
+    void cancelBackup() { m_backup.cancelBackup(); }
+    QList<std::shared_ptr<QVFileWrapper>> allBackUpFolders() { return m_backup.allBackUpFolders(); }
     void RestoreDiskDataWithSelectedPath(const QString &path, const QVBackupProgressBlock &progressBlock,
-                                         const QVBackupResultBlock &resultBlock);
-    // Puts right what a restore cut short left on the drive at path, so it
-    // holds exactly one whole vault: a missing ".Quorvault" is replaced by the
-    // complete copy ".Quorvault.restore" (the swap was under way) or else by
-    // the old vault ".Quorvault.old"; once ".Quorvault" is there, the others
-    // and an unfinished copy go. Called by the attach before the store.
-    static void mendInterruptedRestore(const QString &drive);
-    // Copies the files below source into target (which must not exist yet)
-    // at their relative paths, in slices of at most 3 MiB between progress
-    // reports, moved inside the kernel where the file systems allow. A
-    // cancel removes target and reports success with the "String_65" text.
+                                         const QVBackupResultBlock &resultBlock)
+    {
+        m_backup.RestoreDiskDataWithSelectedPath(path, progressBlock, resultBlock);
+    }
+    static void mendInterruptedRestore(const QString &drive) { QVBackupService::mendInterruptedRestore(drive); }
     void copyComputerFolderFile(const QString &source, const QString &target,
-                                const QVBackupProgressBlock &progressBlock, const QVBackupResultBlock &resultBlock);
-    // Appends one copy item per file of the node (a folder: per file below
-    // it) to containerArr, each received under dir at its relative path.
+                                const QVBackupProgressBlock &progressBlock, const QVBackupResultBlock &resultBlock)
+    {
+        m_backup.copyComputerFolderFile(source, target, progressBlock, resultBlock);
+    }
     void acquireAllFilesSourceWrapper(const std::shared_ptr<QVFileWrapper> &wrapper, const QString &dir,
-                                      QList<QVCopyItem> &containerArr);
-    // Removes the decoded-files cache on the global queue; returns at once.
-    void cleanCacheFiles();
-    // Decodes a vault file into a new cache sub-folder; its path, or a null
-    // QString when anything fails or fewer bytes than its size were read.
-    QString cacheFileToComputer(const std::shared_ptr<QVProtectFileWrapper> &wrapper);
-
-    // The computer's folders (from QStandardPaths, so HOME and XDG_DATA_HOME
-    // move them): Documents, Application Support (the generic data folder),
-    // the backup root for the current location setting, the decoded-files
-    // cache and the drive's vault folder.
-    static QString documentsFolderPath();
-    static QString applicationSupportFolderPath();
-    QString backupRootPath();
-    static QString cacheFolderPath();
-    QString vaultFolderPath() const;
-
-    // ---- end of backup, restore and caches ----
+                                      QList<QVCopyItem> &containerArr)
+    {
+        QVBackupService::acquireAllFilesSourceWrapper(wrapper, dir, containerArr);
+    }
+    void cleanCacheFiles() { QVBackupService::cleanCacheFiles(); }
+    QString cacheFileToComputer(const std::shared_ptr<QVProtectFileWrapper> &wrapper)
+    {
+        return m_backup.cacheFileToComputer(wrapper);
+    }
+    static QString documentsFolderPath() { return QVBackupService::documentsFolderPath(); }
+    static QString applicationSupportFolderPath() { return QVBackupService::applicationSupportFolderPath(); }
+    QString backupRootPath() { return m_backup.backupRootPath(); }
+    static QString cacheFolderPath() { return QVBackupService::cacheFolderPath(); }
+    QString vaultFolderPath() const { return m_backup.vaultFolderPath(); }
 
 private:
     QVVaultTree *m_vaultTree;
     QVComputerTree *m_computerTree;
-
-    // ---- session state ----
     // Every store call, from any family, passes the one gate of the process.
     QVStoreGate &m_store;
-
-    // Reads a setting; a null QString when missing. Takes the store gate.
-    QString configValue(const char *key);
-    // Writes a setting and reports whether it reads back equal.
-    bool storeConfigValue(const char *key, const QString &value);
-
-    std::atomic<bool> m_mountSucess{false};
-    std::atomic<bool> m_isLogin{false};
-    // Guards the drive path and the quit action: written by workers, read on
-    // the main thread.
-    mutable std::mutex m_sessionMutex;
-    QString m_currentDiskPath;
+    QVSessionState m_session;
+    // Guards the quit action: written by workers, read on the main thread.
+    mutable std::mutex m_quitMutex;
     QVQuitAction m_quitAction;
 
-    // ---- end of session state ----
-
-    // ---- vault tree state ----
-    // The folder walk without taking the tree mutex (the caller holds it);
-    // levels receives the folderLever written for each folder.
-    void seperateProtectFolderWrapperLocked(const std::shared_ptr<QVProtectFileWrapper> &wrapper,
-                                            QList<std::shared_ptr<QVProtectFileWrapper>> &folderArr,
-                                            QList<std::shared_ptr<QVProtectFileWrapper>> &fileArr,
-                                            QList<qint64> *levels);
-
-    // Fills a folder node from its store listing and its subfolders below it,
-    // through the tree owner or, for a tree not handed to it yet, directly.
-    void fillFolder(const std::shared_ptr<QVProtectFileWrapper> &folder, bool throughOwner);
-    // removeProtectedFiles, leaving out the files in `gone` (already out of
-    // the store and the tree, their removal possibly still queued).
-    void removeProtectedNodes(const QList<std::shared_ptr<QVProtectFileWrapper>> &wrappers,
-                              const QVTreeComplateBlock &complate,
-                              const QSet<const QVProtectFileWrapper *> &gone);
-
-    // ---- end of vault tree state ----
-
-    // ---- transfer state ----
-    // The steps of each direction (QVDiskFileManagerTransfer.cpp).
-    class QVTransferSteps;
-    class QVVaultDestinationSteps;
-    class QVDecodeRun;
-    class QVEncodeRun;
-    class QVOperateDiskRun;
-
-    void reportDecodeProgress(quint64 total, quint64 done, const QString &name);
-    void reportEncodeProgress(quint64 total, quint64 done, const QString &name);
-    void reportOperateDiskProgress(quint64 total, quint64 done, const std::shared_ptr<QVProtectFileWrapper> &item);
-
-    mutable std::mutex m_transferProgressMutex;
-    QVTransferProgressBlock m_decodeProgressBlock;
-    QVTransferProgressBlock m_encodeProgressBlock;
-    QVOperateDiskProgressBlock m_operateDiskProgressBlock;
-
-    QVTransferPipeline m_decodePipeline{[this] { setDecodeProgressBlock({}); }};
-    QVTransferPipeline m_exportDecodePipeline;
-    void startDecode(QVTransferPipeline &pipeline, const QList<std::shared_ptr<QVProtectFileWrapper>> &files,
-                     const std::shared_ptr<QVFileWrapper> &computerFolder,
-                     const QVTransferComplateBlock &complateBlock, bool reportsProgress);
-    QVTransferPipeline m_encodePipeline{[this] { setEncodeProgressBlock({}); }};
-    QVTransferPipeline m_operateDiskPipeline;
-
-    // ---- end of transfer state ----
-
-    // ---- backup state ----
-    // One flag for backup and restore alike; lowered when a copy starts.
-    std::atomic<bool> m_isCancelBackupAndRestore{false};
-    // Held by each backup and restore call, so log-out can wait for it.
-    QVSerialCall m_backupCall;
-
-    enum class QVCopyOutcome { Done, Failed, Cancelled };
-    // The copy routine; failure receives the message of a failure.
-    QVCopyOutcome copyFolderFiles(const QString &source, const QString &target,
-                                  const QVBackupProgressBlock &progressBlock, QString &failure);
-    // Copies source to staging (which must not exist) and syncs it to the
-    // disk; true when that is done. Otherwise staging is gone and the result
-    // (failure, or the cancel's success) has been reported.
-    bool copyCompleteFolder(const QString &source, const QString &staging,
-                            const QVBackupProgressBlock &progressBlock, const QVBackupResultBlock &resultBlock);
-    // Removes what backups that never finished left under root.
-    void removeUnfinishedBackups(const QString &root);
-    // Removes the oldest dated backups under root beyond maximum; a maximum
-    // below 1 removes nothing.
-    void pruneBackups(const QString &root, int maximum);
-
-    // ---- end of backup state ----
+    QVVaultSettings m_settings{m_store};
+    QVVaultTreeService m_tree{m_store, *m_vaultTree, m_session};
+    QVTransferService m_transfer{m_store, *m_vaultTree, *m_computerTree, m_session, m_tree};
+    QVBackupService m_backup{m_store, m_session, m_settings};
 };

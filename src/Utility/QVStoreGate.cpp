@@ -1,6 +1,7 @@
 #include "QVStoreGate.h"
 
 #include <climits>
+#include <cstdlib>
 
 QVStoreGate &QVStoreGate::shared()
 {
@@ -55,4 +56,13 @@ int QVStoreGate::rename(const QString &from, const QString &to)
     const QByteArray a = from.toUtf8();
     const QByteArray b = to.toUtf8();
     return run([&] { return fs_rename(a.constData(), b.constData()); });
+}
+
+QString QVStoreGate::takeString(char *text)
+{
+    if (!text)
+        return {};
+    QString out = QString::fromUtf8(text);
+    std::free(text);
+    return out;
 }

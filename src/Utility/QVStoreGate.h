@@ -44,6 +44,10 @@ public:
     int rmdir(const QString &path);
     int rename(const QString &from, const QString &to);
 
+    // A string the store allocated as a QString (null when there is none),
+    // freed.
+    static QString takeString(char *text);
+
 private:
     QVStoreGate() = default;
 

@@ -1,12 +1,14 @@
-// Backup, restore and the cache folders: plain file copies on the computer,
-// outside the store (a backup holds the vault's encrypted files as they are).
-#include "QVDiskFileManager.h"
+#include "QVBackupService.h"
 
 #include "QVDispatch.h"
 #include "QVFileCopy.h"
 #include "QVFileWrapper.h"
 #include "QVProtectFileWrapper.h"
+#include "QVSessionState.h"
+#include "QVStoreGate.h"
 #include "QVTool.h"
+#include "QVTransferPipeline.h"
+#include "QVVaultSettings.h"
 #include "fs.h"
 
 #include <QDir>
@@ -81,7 +83,7 @@ bool syncFolder(const QString &path, bool wholeFileSystem = false)
     return synced;
 }
 
-void report(const QVDiskFileManager::QVBackupResultBlock &block, bool success, const QString &failure,
+void report(const QVBackupService::QVBackupResultBlock &block, bool success, const QString &failure,
             const QString &message)
 {
     if (block)
@@ -90,37 +92,42 @@ void report(const QVDiskFileManager::QVBackupResultBlock &block, bool success, c
 
 } // namespace
 
+QVBackupService::QVBackupService(QVStoreGate &store, const QVSessionState &session, QVVaultSettings &settings)
+    : m_store(store), m_session(session), m_settings(settings)
+{
+}
+
 // ---- folders ----
 
-QString QVDiskFileManager::documentsFolderPath()
+QString QVBackupService::documentsFolderPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
-QString QVDiskFileManager::applicationSupportFolderPath()
+QString QVBackupService::applicationSupportFolderPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
-QString QVDiskFileManager::backupRootPath()
+QString QVBackupService::backupRootPath()
 {
-    const QString base = acquireCurrentLocationSetting() == 0 ? documentsFolderPath() : applicationSupportFolderPath();
+    const QString base = m_settings.acquireCurrentLocationSetting() == 0 ? documentsFolderPath() : applicationSupportFolderPath();
     return QStringLiteral("%1/%2/Backup").arg(base, QLatin1String(kAppFolderName));
 }
 
-QString QVDiskFileManager::cacheFolderPath()
+QString QVBackupService::cacheFolderPath()
 {
     return QStringLiteral("%1/%2/cacheFolder").arg(applicationSupportFolderPath(), QLatin1String(kAppFolderName));
 }
 
-QString QVDiskFileManager::vaultFolderPath() const
+QString QVBackupService::vaultFolderPath() const
 {
-    return QStringLiteral("%1/%2").arg(currentDiskPath(), QLatin1String(FS_VAULT_FOLDER_NAME));
+    return QStringLiteral("%1/%2").arg(m_session.currentDiskPath(), QLatin1String(FS_VAULT_FOLDER_NAME));
 }
 
 // ---- the copy routine ----
 
-void QVDiskFileManager::acquireAllFilesSourceWrapper(const std::shared_ptr<QVFileWrapper> &wrapper,
+void QVBackupService::acquireAllFilesSourceWrapper(const std::shared_ptr<QVFileWrapper> &wrapper,
                                                      const QString &dir, QList<QVCopyItem> &containerArr)
 {
     if (!wrapper)
@@ -139,7 +146,7 @@ void QVDiskFileManager::acquireAllFilesSourceWrapper(const std::shared_ptr<QVFil
         acquireAllFilesSourceWrapper(child, folder, containerArr);
 }
 
-QVDiskFileManager::QVCopyOutcome QVDiskFileManager::copyFolderFiles(const QString &source, const QString &target,
+QVBackupService::QVCopyOutcome QVBackupService::copyFolderFiles(const QString &source, const QString &target,
                                                                     const QVBackupProgressBlock &progressBlock,
                                                                     QString &failure)
 {
@@ -212,7 +219,7 @@ QVDiskFileManager::QVCopyOutcome QVDiskFileManager::copyFolderFiles(const QStrin
     return QVCopyOutcome::Done;
 }
 
-bool QVDiskFileManager::copyCompleteFolder(const QString &source, const QString &staging,
+bool QVBackupService::copyCompleteFolder(const QString &source, const QString &staging,
                                            const QVBackupProgressBlock &progressBlock,
                                            const QVBackupResultBlock &resultBlock)
 {
@@ -234,7 +241,7 @@ bool QVDiskFileManager::copyCompleteFolder(const QString &source, const QString 
     return false;
 }
 
-void QVDiskFileManager::copyComputerFolderFile(const QString &source, const QString &target,
+void QVBackupService::copyComputerFolderFile(const QString &source, const QString &target,
                                                const QVBackupProgressBlock &progressBlock,
                                                const QVBackupResultBlock &resultBlock)
 {
@@ -249,14 +256,14 @@ void QVDiskFileManager::copyComputerFolderFile(const QString &source, const QStr
     }
 }
 
-void QVDiskFileManager::cancelBackup()
+void QVBackupService::cancelBackup()
 {
     m_isCancelBackupAndRestore = true;
 }
 
 // ---- backup ----
 
-void QVDiskFileManager::backUpDiskDataProgressBlock(const QVBackupProgressBlock &progressBlock,
+void QVBackupService::backUpDiskDataProgressBlock(const QVBackupProgressBlock &progressBlock,
                                                     const QVBackupResultBlock &resultBlock)
 {
     QVSerialCall::Scope call(m_backupCall);
@@ -283,11 +290,11 @@ void QVDiskFileManager::backUpDiskDataProgressBlock(const QVBackupProgressBlock 
     }
     report(resultBlock, true, QString(), QString());
 
-    if (isTurnOnAutoBackUp())
-        pruneBackups(root, maxBackupFileNumber());
+    if (m_settings.isTurnOnAutoBackUp())
+        pruneBackups(root, m_settings.maxBackupFileNumber());
 }
 
-void QVDiskFileManager::removeUnfinishedBackups(const QString &root)
+void QVBackupService::removeUnfinishedBackups(const QString &root)
 {
     const QVTool &tool = QVTool::shareTool();
     const QString suffix = QLatin1String(kPartialSuffix);
@@ -301,7 +308,7 @@ void QVDiskFileManager::removeUnfinishedBackups(const QString &root)
     }
 }
 
-void QVDiskFileManager::pruneBackups(const QString &root, int maximum)
+void QVBackupService::pruneBackups(const QString &root, int maximum)
 {
     // A maximum below 1 comes from a damaged or hand-edited setting: keeping
     // none would delete the backup just made with all the others.
@@ -322,7 +329,7 @@ void QVDiskFileManager::pruneBackups(const QString &root, int maximum)
         removePath(QStringLiteral("%1/%2").arg(root, dated.at(i)));  // a failure leaves it for the next time
 }
 
-QList<std::shared_ptr<QVFileWrapper>> QVDiskFileManager::allBackUpFolders()
+QList<std::shared_ptr<QVFileWrapper>> QVBackupService::allBackUpFolders()
 {
     const QVTool &tool = QVTool::shareTool();
     QList<std::shared_ptr<QVFileWrapper>> folders;
@@ -339,13 +346,13 @@ QList<std::shared_ptr<QVFileWrapper>> QVDiskFileManager::allBackUpFolders()
 
 // ---- restore ----
 
-void QVDiskFileManager::RestoreDiskDataWithSelectedPath(const QString &path,
+void QVBackupService::RestoreDiskDataWithSelectedPath(const QString &path,
                                                         const QVBackupProgressBlock &progressBlock,
                                                         const QVBackupResultBlock &resultBlock)
 {
     QVSerialCall::Scope call(m_backupCall);
     // Without a drive the vault path would be one at the file system's root.
-    if (path.isEmpty() || !QFileInfo(path).isDir() || currentDiskPath().isEmpty())
+    if (path.isEmpty() || !QFileInfo(path).isDir() || m_session.currentDiskPath().isEmpty())
         return report(resultBlock, false, QString(), QString());
     // Only a whole vault may replace the drive's: a folder without its top
     // index or its configuration would read as "no vault yet".
@@ -361,7 +368,7 @@ void QVDiskFileManager::RestoreDiskDataWithSelectedPath(const QString &path,
     const QString copying = vault + QLatin1String(kRestoringSuffix);
     const QString complete = vault + QLatin1String(kRestoreSuffix);
     const QString aside = vault + QLatin1String(kAsideSuffix);
-    const QString drive = currentDiskPath();
+    const QString drive = m_session.currentDiskPath();
     removePath(copying);  // left by earlier restores that never ended
     removePath(complete);
 
@@ -394,7 +401,7 @@ void QVDiskFileManager::RestoreDiskDataWithSelectedPath(const QString &path,
     report(resultBlock, true, QString(), QString());
 }
 
-void QVDiskFileManager::mendInterruptedRestore(const QString &drive)
+void QVBackupService::mendInterruptedRestore(const QString &drive)
 {
     const QString vault = QStringLiteral("%1/%2").arg(drive, QLatin1String(FS_VAULT_FOLDER_NAME));
     const QString complete = vault + QLatin1String(kRestoreSuffix);
@@ -418,7 +425,7 @@ void QVDiskFileManager::mendInterruptedRestore(const QString &drive)
 
 // ---- cache folders ----
 
-void QVDiskFileManager::cleanCacheFiles()
+void QVBackupService::cleanCacheFiles()
 {
     const QString folder = cacheFolderPath();
     dispatchGlobal([folder] {
@@ -427,7 +434,7 @@ void QVDiskFileManager::cleanCacheFiles()
     });
 }
 
-QString QVDiskFileManager::cacheFileToComputer(const std::shared_ptr<QVProtectFileWrapper> &wrapper)
+QString QVBackupService::cacheFileToComputer(const std::shared_ptr<QVProtectFileWrapper> &wrapper)
 {
     if (!wrapper)
         return {};

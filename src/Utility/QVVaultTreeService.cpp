@@ -1,12 +1,9 @@
-// The vault tree operations of the session object: load, new folder, sizes,
-// delete, rename, search. Store calls pass the store gate; tree reads and
-// changes that must be consistent hold the tree mutex; neither is held while
-// a callback runs, and the tree mutex is never held around a store call.
-// Nodes of the shown tree change only through the tree owner (vaultTree()).
-#include "QVDiskFileManager.h"
+#include "QVVaultTreeService.h"
 
 #include "QVDiskResultObjct.h"
 #include "QVProtectFileWrapper.h"
+#include "QVSessionState.h"
+#include "QVStoreGate.h"
 #include "QVTool.h"
 #include "QVVaultTree.h"
 #include "fs.h"
@@ -67,7 +64,7 @@ QString extensionOf(const QString &name)
 }
 
 // A tree call's success: the new node, or the new tree, as its value.
-void answerSuccess(const QVDiskFileManager::QVTreeComplateBlock &complate, const NodePtr &value)
+void answerSuccess(const QVVaultTreeService::QVTreeComplateBlock &complate, const NodePtr &value)
 {
     QVDiskResultObjct result(0, QStringLiteral(""), QStringLiteral(""));
     result.setSuccessValue(value);
@@ -76,6 +73,11 @@ void answerSuccess(const QVDiskFileManager::QVTreeComplateBlock &complate, const
 }
 
 } // namespace
+
+QVVaultTreeService::QVVaultTreeService(QVStoreGate &store, QVVaultTree &tree, const QVSessionState &session)
+    : m_store(store), m_tree(tree), m_session(session)
+{
+}
 
 // Lists one vault folder; false when the store gives no listing.
 static bool listVaultFolder(QVStoreGate &store, const QString &path, std::vector<ListedEntry> &entries)
@@ -96,14 +98,14 @@ static bool listVaultFolder(QVStoreGate &store, const QString &path, std::vector
     return true;
 }
 
-void QVDiskFileManager::acquireProtectFileWithComplate(const QVTreeComplateBlock &complate)
+void QVVaultTreeService::acquireProtectFileWithComplate(const QVTreeComplateBlock &complate)
 {
-    if (!mountSucess()) {
+    if (!m_session.mountSucess()) {
         if (complate)
             complate(QVDiskResultObjct(-1, QVErrorEare::TreeLoad, QStringLiteral("1")));
         return;
     }
-    if (!isLogin()) {
+    if (!m_session.isLogin()) {
         if (complate)
             complate(QVDiskResultObjct(-1, QVErrorEare::TreeLoad, QStringLiteral("2")));
         return;
@@ -130,17 +132,17 @@ void QVDiskFileManager::acquireProtectFileWithComplate(const QVTreeComplateBlock
     // The vault root is filled like any folder; its path is "/". The new tree
     // is this call's own until the owner takes it.
     fillFolder(root, false);
-    vaultTree().resetTree(container);
+    m_tree.resetTree(container);
 
     answerSuccess(complate, container);
 }
 
-void QVDiskFileManager::fullFileToFolderFile(const NodePtr &folder)
+void QVVaultTreeService::fullFileToFolderFile(const NodePtr &folder)
 {
     fillFolder(folder, true);
 }
 
-void QVDiskFileManager::fillFolder(const NodePtr &folder, bool throughOwner)
+void QVVaultTreeService::fillFolder(const NodePtr &folder, bool throughOwner)
 {
     if (!folder)
         return;
@@ -162,7 +164,7 @@ void QVDiskFileManager::fillFolder(const NodePtr &folder, bool throughOwner)
                 children.append(node);
         }
         if (throughOwner) {
-            vaultTree().insertChildren(current, children);
+            m_tree.insertChildren(current, children);
         } else {
             TreeLock lock(QVProtectFileWrapper::treeMutex());
             for (const NodePtr &child : children)
@@ -175,16 +177,16 @@ void QVDiskFileManager::fillFolder(const NodePtr &folder, bool throughOwner)
     }
 }
 
-void QVDiskFileManager::createDirInFolderPath(const QString &folderPath, const QString &dirName,
+void QVVaultTreeService::createDirInFolderPath(const QString &folderPath, const QString &dirName,
                                               const QVTreeComplateBlock &complate)
 {
     auto fail = [&](const QString &area, const QString &code) {
         if (complate)
             complate(QVDiskResultObjct(-1, area, code));
     };
-    if (!mountSucess())
+    if (!m_session.mountSucess())
         return fail(QVErrorEare::NewFolder, QStringLiteral("1"));
-    if (!isLogin())
+    if (!m_session.isLogin())
         return fail(QVErrorEare::NewFolder, QStringLiteral("2"));
     if (dirName.isEmpty())
         return fail(QVErrorEare::NewFolder, QStringLiteral("3"));
@@ -201,7 +203,7 @@ void QVDiskFileManager::createDirInFolderPath(const QString &folderPath, const Q
     answerSuccess(complate, node);
 }
 
-quint64 QVDiskFileManager::allSelectedProtectFileSize(const NodeList &wrappers)
+quint64 QVVaultTreeService::allSelectedProtectFileSize(const NodeList &wrappers)
 {
     quint64 total = 0;
     for (const NodePtr &wrapper : wrappers)
@@ -209,12 +211,12 @@ quint64 QVDiskFileManager::allSelectedProtectFileSize(const NodeList &wrappers)
     return total;
 }
 
-quint64 QVDiskFileManager::protectWrapperSize(const NodePtr &wrapper)
+quint64 QVVaultTreeService::protectWrapperSize(const NodePtr &wrapper)
 {
     return protectWrapperSizeAndFileNum(wrapper).size;
 }
 
-QVDiskFileManager::QVSizeAndFileNum QVDiskFileManager::protectWrapperSizeAndFileNum(const NodePtr &wrapper)
+QVVaultTreeService::QVSizeAndFileNum QVVaultTreeService::protectWrapperSizeAndFileNum(const NodePtr &wrapper)
 {
     QVSizeAndFileNum totals;
     if (!wrapper)
@@ -235,13 +237,13 @@ QVDiskFileManager::QVSizeAndFileNum QVDiskFileManager::protectWrapperSizeAndFile
     return totals;
 }
 
-void QVDiskFileManager::seperateProtectFolderWrapper(const NodePtr &wrapper, NodeList &folderArr, NodeList &fileArr)
+void QVVaultTreeService::seperateProtectFolderWrapper(const NodePtr &wrapper, NodeList &folderArr, NodeList &fileArr)
 {
     TreeLock lock(QVProtectFileWrapper::treeMutex());
     seperateProtectFolderWrapperLocked(wrapper, folderArr, fileArr, nullptr);
 }
 
-void QVDiskFileManager::seperateProtectFolderWrapperLocked(const NodePtr &wrapper, NodeList &folderArr,
+void QVVaultTreeService::seperateProtectFolderWrapperLocked(const NodePtr &wrapper, NodeList &folderArr,
                                                            NodeList &fileArr, QList<qint64> *levels)
 {
     if (!wrapper || !wrapper->isDirectory())
@@ -282,12 +284,12 @@ void QVDiskFileManager::seperateProtectFolderWrapperLocked(const NodePtr &wrappe
     }
 }
 
-void QVDiskFileManager::removeProtectedFiles(const NodeList &wrappers, const QVTreeComplateBlock &complate)
+void QVVaultTreeService::removeProtectedFiles(const NodeList &wrappers, const QVTreeComplateBlock &complate)
 {
     removeProtectedNodes(wrappers, complate, {});
 }
 
-void QVDiskFileManager::removeProtectedNodes(const NodeList &wrappers, const QVTreeComplateBlock &complate,
+void QVVaultTreeService::removeProtectedNodes(const NodeList &wrappers, const QVTreeComplateBlock &complate,
                                              const QSet<const QVProtectFileWrapper *> &gone)
 {
     NodeList folders;
@@ -343,7 +345,7 @@ void QVDiskFileManager::removeProtectedNodes(const NodeList &wrappers, const QVT
             failed = true;
             continue;
         }
-        vaultTree().removeFromParent(file);
+        m_tree.removeFromParent(file);
     }
 
     if (!failed) {
@@ -362,7 +364,7 @@ void QVDiskFileManager::removeProtectedNodes(const NodeList &wrappers, const QVT
                 failed = true;
                 break;
             }
-            vaultTree().removeFromParent(folder);
+            m_tree.removeFromParent(folder);
         }
     }
 
@@ -374,7 +376,7 @@ void QVDiskFileManager::removeProtectedNodes(const NodeList &wrappers, const QVT
     }
 }
 
-QString QVDiskFileManager::renameProtectWrapper(const NodePtr &wrapper, const QString &newName)
+QString QVVaultTreeService::renameProtectWrapper(const NodePtr &wrapper, const QString &newName)
 {
     QVTool &tool = QVTool::shareTool();
     if (!QVTool::checkFileName(newName))
@@ -399,17 +401,17 @@ QString QVDiskFileManager::renameProtectWrapper(const NodePtr &wrapper, const QS
     }
 
     // The new name and the subtree's paths change in one step.
-    vaultTree().renameNode(wrapper, name);
+    m_tree.renameNode(wrapper, name);
     return QString();
 }
 
-void QVDiskFileManager::wrapperChangeSubFilePath(const NodePtr &folder)
+void QVVaultTreeService::wrapperChangeSubFilePath(const NodePtr &folder)
 {
     if (folder)
         folder->rewriteSubtreePaths();
 }
 
-NodeList QVDiskFileManager::searchFileWithKeyString(const QString &keyString, const NodePtr &wrapper)
+NodeList QVVaultTreeService::searchFileWithKeyString(const QString &keyString, const NodePtr &wrapper)
 {
     NodeList result;
     NodeList folders;
