@@ -9,7 +9,6 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include <algorithm>
 
 const QString QVMainViewControllerInterface::VaultClipboardType = QStringLiteral("protectArea.to.protectArea");
 
@@ -32,11 +31,38 @@ bool QVMainViewControllerInterface::pasteboardHoldsVaultClipboard()
 bool QVMainViewControllerInterface::pasteboardHoldsFileUrls()
 {
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
-    if (!mime || !mime->hasUrls() || mime->formats().size() < 2)
+    if (!mime)
         return false;
     // Our own export: its files are decoded only when read, so its mark is enough.
-    if (mime->hasFormat(QStringLiteral("customWrite.to.pasteboard")))
-        return true;
-    const QList<QUrl> urls = mime->urls();
-    return std::any_of(urls.cbegin(), urls.cend(), [](const QUrl &url) { return url.isLocalFile(); });
+    if (mime->hasFormat(QVPasteProtectFileOutAppModel::CustomWriteType))
+        return mime->hasFormat(QVPasteProtectFileOutAppModel::FileUrlType);
+    return !computerPathsOnClipboard(mime).isEmpty();
+}
+
+QStringList QVMainViewControllerInterface::computerPathsOnClipboard(const QMimeData *mime)
+{
+    QStringList paths;
+    if (!mime || mime->hasFormat(QVPasteProtectFileOutAppModel::CustomWriteType))
+        return paths;
+    QList<QByteArray> lines;
+    if (mime->hasFormat(QVPasteProtectFileOutAppModel::FileUrlType)) {
+        lines = mime->data(QVPasteProtectFileOutAppModel::FileUrlType).split('\n');
+    } else if (mime->hasFormat(QVPasteProtectFileOutAppModel::CopiedFilesType)) {
+        // "copy" or "cut" first, then one URL a line.
+        lines = mime->data(QVPasteProtectFileOutAppModel::CopiedFilesType).split('\n');
+        if (!lines.isEmpty())
+            lines.removeFirst();
+    }
+    for (QByteArray line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        // Only local file URLs; their escapes are resolved by QUrl, so
+        // "a%20b" names "a b" even when a file "a%20b" exists too. Some
+        // programs write names unescaped (UTF-8, blanks): taken as written.
+        const QUrl url = QUrl::fromEncoded(line, QUrl::TolerantMode);
+        if (url.isValid() && url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
 }

@@ -59,10 +59,14 @@ public:
     // The vault clipboard of copy and cut.
     static const QString VaultClipboardType;  // "protectArea.to.protectArea"
     // The two tests of Paste: the clipboard holds the vault clipboard with at
-    // least one entry / file URLs offered with other formats (files copied in
-    // a file manager).
+    // least one entry / local files (files copied in a file manager, or our
+    // own export).
     static bool pasteboardHoldsVaultClipboard();
     static bool pasteboardHoldsFileUrls();
+    // The local files another program put on the clipboard, by their decoded
+    // paths, from "text/uri-list" or else "x-special/gnome-copied-files";
+    // none for our own export (reading it would decode the vault).
+    static QStringList computerPathsOnClipboard(const QMimeData *mime);
     // The clipboard data carries a vault clipboard written by this program.
     // Its entries are vault paths of the vault attached here: the same format
     // from another program (another copy of ours, on another vault) names

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -184,6 +185,8 @@ void QVMainViewController::setDiskFileManager(QVDiskFileManager *manager)
 QVMainViewController::~QVMainViewController()
 {
     qInfo("QVMainViewController dealloc");
+    // Clearing our clipboard entry below must not call back into a view going away.
+    disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
     // The areas die after this body; nothing of theirs may call back in.
     m_protectTabVC->setMainVC(nullptr);
     m_computerFileVC->setMainVC(nullptr);
@@ -336,6 +339,8 @@ void QVMainViewController::viewDidLoad()
         if (window)
             windowBecomeKey(window);
     });
+    // ... and files another program offers while the window stays in front.
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &QVMainViewController::clipboardChanged);
 
     // Both hooks hold the controller weakly.
     {
@@ -616,6 +621,13 @@ void QVMainViewController::windowBecomeKey(QWindow *window)
         return;
     if (pasteboardHoldsFileUrls() && m_protectTabVC && m_protectTabVC->isEnterUSB())
         enableWithIndex(DockPaste, true);
+}
+
+void QVMainViewController::clipboardChanged()
+{
+    if (m_protectTabVC && m_protectTabVC->mainVC())
+        enableWithIndex(DockPaste, (pasteboardHoldsVaultClipboard() || pasteboardHoldsFileUrls())
+                                       && m_protectTabVC->isEnterUSB());
 }
 
 // ---- search ----

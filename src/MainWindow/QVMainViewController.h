@@ -106,6 +106,9 @@ public:
 
     // Paste when the main window becomes key (never turns it off).
     void windowBecomeKey(QWindow *window);
+    // Paste follows the clipboard: on for files or the vault clipboard while
+    // a vault folder is shown, off otherwise.
+    void clipboardChanged();
 
     // The session read by the drive panel and the search: the shared one
     // unless set before the view loads.

@@ -75,35 +75,6 @@ QList<QVCopyItem> readVaultClipboard(const QMimeData *mime)
     return items;
 }
 
-// The local files another program put on the clipboard, by their decoded
-// paths; our own export is left out (reading it would decode the vault).
-QStringList computerPathsOnClipboard(const QMimeData *mime)
-{
-    QStringList paths;
-    if (!mime || mime->hasFormat(QVPasteProtectFileOutAppModel::CustomWriteType))
-        return paths;
-    QList<QByteArray> lines;
-    if (mime->hasFormat(QVPasteProtectFileOutAppModel::FileUrlType)) {
-        lines = mime->data(QVPasteProtectFileOutAppModel::FileUrlType).split('\n');
-    } else if (mime->hasFormat(QVPasteProtectFileOutAppModel::CopiedFilesType)) {
-        // "copy" or "cut" first, then one URL a line.
-        lines = mime->data(QVPasteProtectFileOutAppModel::CopiedFilesType).split('\n');
-        if (!lines.isEmpty())
-            lines.removeFirst();
-    }
-    for (QByteArray line : lines) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        // Only local file URLs; their escapes are resolved by QUrl, so
-        // "a%20b" names "a b" even when a file "a%20b" exists too.
-        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
-        if (url.isValid() && url.isLocalFile() && !url.toLocalFile().isEmpty())
-            paths.append(url.toLocalFile());
-    }
-    return paths;
-}
-
 // The text of an export that failed for some items.
 QString exportFailureText(const QVProtectFileWrapperList &failed, bool isCut)
 {

@@ -320,12 +320,14 @@ TEST_F(CommandsTest, APasteStartsOnTheMainThreadAndNotAtAllOnceALockDeletedTheVi
 TEST_F(CommandsTest, PasteTakesFilesOfTheFileManagerByTheirDecodedPathsAndOurEntryWins)
 {
     const QString desktop = home.path(QStringLiteral("Desktop"));
-    for (const char *name : {"a b.txt", "a%20b.txt", "plain.txt"}) {
-        QFile file(desktop + QLatin1Char('/') + QLatin1String(name));
+    for (const char *name : {"a b.txt", "a%20b.txt", "plain.txt", "风景 图片.jpg"}) {
+        QFile file(desktop + QLatin1Char('/') + QString::fromUtf8(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     const QByteArray spaced = QUrl::fromLocalFile(desktop + "/a b.txt").toEncoded();
     const QByteArray plain = QUrl::fromLocalFile(desktop + "/plain.txt").toEncoded();
+    const QString chineseName = desktop + QStringLiteral("/风景 图片.jpg");
+    const QByteArray chinese = QUrl::fromLocalFile(chineseName).toEncoded();
     ASSERT_TRUE(spaced.contains("%20"));
     open(vaultRoot());
     // A vault clipboard of another program (another copy of ours, on another
@@ -343,7 +345,9 @@ TEST_F(CommandsTest, PasteTakesFilesOfTheFileManagerByTheirDecodedPathsAndOurEnt
     const Case cases[] = {
         {"uri list", {{"text/uri-list", spaced + "\r\n" + plain + "\r\n"}, {"text/plain", "x"}},
          {desktop + "/a b.txt", desktop + "/plain.txt"}},
-        {"copied files only", {{"x-special/gnome-copied-files", "copy\n" + plain}}, {desktop + "/plain.txt"}},
+        {"copied files only", {{"x-special/gnome-copied-files", "copy\n" + plain + "\n" + chinese}},
+         {desktop + "/plain.txt", chineseName}},
+        {"names written unescaped", {{"text/uri-list", "file://" + chineseName.toUtf8() + "\r\n"}}, {chineseName}},
         {"not local files", {{"text/uri-list", "https://example.org/a\r\n# comment\r\n"}}, {}},
         {"our own export", {{"text/uri-list", plain}, {"customWrite.to.pasteboard", "1"}}, {}},
         {"another program's vault entry beside files",

@@ -384,12 +384,51 @@ TEST_F(MainViewVaultTest, TheMainWindowBecomingKeyTurnsPasteOnOnlyForFilesInside
     EXPECT_FALSE(view->dockButton(QVMainViewController::DockPaste)->isEnable());
 
     fileUrls();
+    view->enableWithIndex(QVMainViewController::DockPaste, false);
     QWindow other;
     view->windowBecomeKey(&other);
     EXPECT_FALSE(view->dockButton(QVMainViewController::DockPaste)->isEnable());
     view->windowBecomeKey(window);
     EXPECT_TRUE(view->dockButton(QVMainViewController::DockPaste)->isEnable());
     EXPECT_TRUE(on("paste"));
+}
+
+// Files another program offers turn Paste on while a vault folder is shown,
+// in either of a file manager's formats, without the window losing the focus.
+TEST_F(MainViewVaultTest, PasteFollowsTheClipboard)
+{
+    const QString desktop = home.path(QStringLiteral("Desktop"));
+    const QByteArray spaced = QUrl::fromLocalFile(desktop + QStringLiteral("/风景 图片.jpg")).toEncoded();
+    ASSERT_TRUE(spaced.contains("%20") && spaced.contains("%E9%A3%8E"));
+    auto offer = [](const QList<std::pair<QString, QByteArray>> &formats) {
+        auto *mime = new QMimeData;
+        for (const auto &[format, data] : formats)
+            mime->setData(format, data);
+        QGuiApplication::clipboard()->setMimeData(mime);
+    };
+    const struct {
+        const char *what;
+        QList<std::pair<QString, QByteArray>> formats;
+        bool paste;
+    } cases[] = {
+        {"uri list alone", {{"text/uri-list", spaced + "\r\n"}}, true},
+        {"copied files alone", {{"x-special/gnome-copied-files", "copy\n" + spaced}}, true},
+        {"unescaped name", {{"text/uri-list", "file://" + desktop.toUtf8() + "/风景 图片.jpg\r\n"}}, true},
+        {"text", {{"text/plain", "hello"}}, false},
+        {"web address", {{"text/uri-list", "https://example.org/a.txt\r\n"}}, false},
+    };
+    open(vaultRoot());
+    for (const auto &c : cases) {
+        view->enableWithIndex(QVMainViewController::DockPaste, !c.paste);
+        offer(c.formats);
+        EXPECT_EQ(view->dockButton(QVMainViewController::DockPaste)->isEnable(), c.paste) << c.what;
+        EXPECT_EQ(on("paste"), c.paste) << c.what;
+    }
+    view->goRootAction(nullptr);
+    view->goBackAction(nullptr);  // the top level
+    ASSERT_FALSE(view->protectTabVC()->isEnterUSB());
+    offer(cases[0].formats);
+    EXPECT_FALSE(view->dockButton(QVMainViewController::DockPaste)->isEnable());
 }
 
 TEST_F(MainViewVaultTest, ASearchShowsItsResultsAsTheirOwnNodeAndItsEndClearsThem)
