@@ -16,7 +16,7 @@ QVExportFolderWatcher::QVExportFolderWatcher(const QString &folder, QObject *par
     if (m_fd < 0)
         return;
     m_watch = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
-                                  IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF
+                                  IN_MOVED_FROM | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF
                                       | IN_ONLYDIR);
     if (m_watch < 0)
         return;
@@ -35,8 +35,7 @@ void QVExportFolderWatcher::readEvents()
 {
     if (m_watch < 0)
         return;
-    // Everything queued so far: a rename queues its two halves together, so
-    // a move inside the folder is told apart from a move out of it.
+    // Everything queued so far.
     std::vector<char> events;
     alignas(inotify_event) char buffer[16 * 1024];
     for (;;) {
@@ -52,7 +51,6 @@ void QVExportFolderWatcher::readEvents()
     struct Event
     {
         uint32_t mask;
-        uint32_t cookie;
         QString name;
     };
     std::vector<Event> parsed;
@@ -60,7 +58,7 @@ void QVExportFolderWatcher::readEvents()
         inotify_event header;
         std::memcpy(&header, events.data() + at, sizeof header);
         const char *name = events.data() + at + sizeof header;
-        parsed.push_back({header.mask, header.cookie,
+        parsed.push_back({header.mask,
                           header.len ? QFile::decodeName(QByteArray(name, int(::strnlen(name, header.len))))
                                      : QString()});
         at += sizeof header + header.len;
@@ -75,11 +73,7 @@ void QVExportFolderWatcher::readEvents()
         if (event.mask & IN_DELETE) {
             emit entryRemoved(event.name);
         } else if (event.mask & IN_MOVED_FROM) {
-            bool staysInside = false;
-            for (const Event &other : parsed)
-                staysInside = staysInside || ((other.mask & IN_MOVED_TO) && other.cookie == event.cookie);
-            if (!staysInside)
-                emit entryMovedOut(event.name);
+            emit entryMovedAway(event.name);
         }
     }
     if (gone) {

@@ -1,9 +1,15 @@
 #pragma once
 // Watches the clipboard export folder for what receivers do with the copies
-// handed out there: an entry renamed away (a file manager moving it on the
-// same file system), an entry removed (also how a move to another file
-// system ends, but a wipe of the folder too), and the folder itself going.
-// Only the folder's own entries are watched, not what lies inside them.
+// handed out there: an entry renamed away (a file manager moving it out on
+// the same file system, or a rename inside the folder), an entry removed
+// (also how a move to another file system ends, but a wipe of the folder
+// too), and the folder itself going. Only the folder's own entries are
+// watched, not what lies inside them.
+//
+// A rename's two halves are queued one after the other and may be read
+// apart, and a move into a sub-folder has no second half here: whether an
+// entry renamed away left the folder is for the receiver to find out on
+// disk (the rename is done by the time its first half is read).
 #include <QObject>
 #include <QString>
 
@@ -24,7 +30,7 @@ public:
     void readEvents();
 
 signals:
-    void entryMovedOut(const QString &name);
+    void entryMovedAway(const QString &name);
     void entryRemoved(const QString &name);
     void folderGone();
 

@@ -8,10 +8,14 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 
 #include <atomic>
+
+#include <sys/stat.h>
 
 const QString QVPasteProtectFileOutAppModel::FileUrlType = QStringLiteral("text/uri-list");
 const QString QVPasteProtectFileOutAppModel::CopiedFilesType = QStringLiteral("x-special/gnome-copied-files");
@@ -23,14 +27,23 @@ namespace {
 // an export whose count is no longer current lost its copies to a wipe.
 std::atomic<quint64> exportFolderPreparations{0};
 
+// The one cut being delivered: a new export ends it, since preparing the
+// export folder wipes the copies it waits for.
+QPointer<QVCutDelivery> currentDelivery;
+
+bool statPath(const QString &path, quint64 &device, quint64 &inode)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    device = quint64(st.st_dev);
+    inode = quint64(st.st_ino);
+    return true;
+}
+
 } // namespace
 
-QVPasteProtectFileOutAppModel::QVPasteProtectFileOutAppModel()
-{
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-                &QVPasteProtectFileOutAppModel::clipboardChanged);
-}
+QVPasteProtectFileOutAppModel::QVPasteProtectFileOutAppModel() = default;
 
 QString QVPasteProtectFileOutAppModel::pasteCacheFolderPath()
 {
@@ -48,7 +61,9 @@ void QVPasteProtectFileOutAppModel::cleanCacheFiles()
 
 void QVPasteProtectFileOutAppModel::fullDecodeFiles(const QVProtectFileList &files)
 {
-    stopWatching();
+    endDelivery();
+    if (currentDelivery)
+        currentDelivery->end();
     m_preparation = ++exportFolderPreparations;
     m_cacheFolderPath = pasteCacheFolderPath();
     if (QFileInfo::exists(m_cacheFolderPath))
@@ -84,6 +99,12 @@ QUrl QVPasteProtectFileOutAppModel::pasteboardPropertyListForType(const QString 
     const std::shared_ptr<QVFileWrapper> destination =
         QVFileWrapper::initWithURL(QUrl::fromLocalFile(m_cacheFolderPath));
 
+    // Watching starts before the copy exists, so no move of it is missed.
+    if (m_isCut && !m_delivery && !m_served && holdsExportFolder()) {
+        m_delivery = new QVCutDelivery(m_cacheFolderPath, m_preparation, m_cutComplateBlock);
+        currentDelivery = m_delivery;
+    }
+
     QVDiskFileManager &manager = QVDiskFileManager::shareDiskFileManager();
     // A run dropped by a cancel elsewhere reports nothing: that is a failure too.
     bool succeeded = false;
@@ -91,8 +112,8 @@ QUrl QVPasteProtectFileOutAppModel::pasteboardPropertyListForType(const QString 
                                             [&](const QVDiskResultObjct &result) { succeeded = result.isSuccess(); });
     if (succeeded) {
         // A cut item stays in the vault until its copy is delivered.
-        if (m_isCut && holdsExportFolder())
-            m_pendingCuts.append({item, item->fileName()});
+        if (m_delivery)
+            m_delivery->handedOut(item, item->fileName());
         m_cacheFiles.append(QStringLiteral("%1/%2").arg(m_cacheFolderPath, item->fileName()));
     } else {
         m_cacheFiles.append(QString());
@@ -105,8 +126,9 @@ QUrl QVPasteProtectFileOutAppModel::pasteboardPropertyListForType(const QString 
     const QUrl url = entry.isEmpty() ? QUrl() : QUrl::fromLocalFile(entry);
 
     if (m_decodeIndex + 1 == m_myFiles.size()) {
+        // A read of a cut delivers nothing: only its failures are told now.
         const QVPasteComplateBlock block = m_isCut ? m_cutComplateBlock : m_copyComplateBlock;
-        if (block)
+        if (block && (!m_isCut || !m_failedFiles.isEmpty()))
             block(m_failedFiles);
     }
     ++m_decodeIndex;
@@ -116,100 +138,181 @@ QUrl QVPasteProtectFileOutAppModel::pasteboardPropertyListForType(const QString 
 const QList<QUrl> &QVPasteProtectFileOutAppModel::servedUrls()
 {
     if (!m_served) {
-        m_served = true;
-        // Watching starts before anything is handed out, so no move is missed.
-        if (m_isCut)
-            watchExportFolder();
         for (qsizetype i = 0; i < m_myFiles.size(); ++i) {
             const QUrl url = pasteboardPropertyListForType(FileUrlType);
             if (url.isValid())
                 m_servedUrls.append(url);
         }
-        if (m_pendingCuts.isEmpty())
-            stopWatching();
+        m_served = true;
+        if (m_delivery)
+            m_delivery->servingDone();
     }
     return m_servedUrls;
 }
-
-// ---- delivery of a cut ----
 
 bool QVPasteProtectFileOutAppModel::holdsExportFolder() const
 {
     return m_preparation != 0 && m_preparation == exportFolderPreparations.load();
 }
 
-void QVPasteProtectFileOutAppModel::watchExportFolder()
+void QVPasteProtectFileOutAppModel::endDelivery()
 {
-    if (m_watcher || !holdsExportFolder())
-        return;
-    m_watcher = new QVExportFolderWatcher(m_cacheFolderPath, this);
-    connect(m_watcher, &QVExportFolderWatcher::entryMovedOut, this, &QVPasteProtectFileOutAppModel::copyMovedOut);
-    connect(m_watcher, &QVExportFolderWatcher::entryRemoved, this, &QVPasteProtectFileOutAppModel::copyRemoved);
-    connect(m_watcher, &QVExportFolderWatcher::folderGone, this, &QVPasteProtectFileOutAppModel::stopWatching);
-}
-
-void QVPasteProtectFileOutAppModel::stopWatching()
-{
-    m_pendingCuts.clear();
-    if (m_watcher) {
-        m_watcher->disconnect(this);
-        m_watcher->deleteLater();  // it may be the one signalling now
-        m_watcher = nullptr;
-    }
+    if (m_delivery)
+        m_delivery->end();
+    m_delivery = nullptr;
 }
 
 void QVPasteProtectFileOutAppModel::cutDeliveredByOwnPaste()
 {
-    stopWatching();
+    endDelivery();
 }
 
-void QVPasteProtectFileOutAppModel::copyMovedOut(const QString &name)
+// ---- delivery of a cut ----
+
+QVCutDelivery::QVCutDelivery(const QString &folder, quint64 preparation,
+                             QVPasteProtectFileOutAppModel::QVPasteComplateBlock complate)
+    : m_folder(folder), m_preparation(preparation), m_complate(std::move(complate))
 {
+    m_watcher = new QVExportFolderWatcher(m_folder, this);
+    connect(m_watcher, &QVExportFolderWatcher::entryMovedAway, this, &QVCutDelivery::copyMovedAway);
+    connect(m_watcher, &QVExportFolderWatcher::entryRemoved, this, &QVCutDelivery::copyRemoved);
+    connect(m_watcher, &QVExportFolderWatcher::folderGone, this, &QVCutDelivery::end);
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &QVCutDelivery::clipboardChanged);
+    if (!m_watcher->isWatching())
+        end();
+}
+
+QVCutDelivery::~QVCutDelivery() = default;
+
+void QVCutDelivery::handedOut(const std::shared_ptr<QVProtectFileWrapper> &item, const QString &name)
+{
+    if (m_ended)
+        return;
+    Pending pending{item, name};
+    // Without its inode the copy could not be followed: the item stays.
+    if (statPath(QStringLiteral("%1/%2").arg(m_folder, name), pending.device, pending.inode))
+        m_pending.append(pending);
+}
+
+void QVCutDelivery::servingDone()
+{
+    settle();
+}
+
+void QVCutDelivery::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_pending.clear();
+    if (m_watcher)
+        m_watcher->disconnect(this);
+    deleteLater();  // the watcher may be the one signalling now
+}
+
+bool QVCutDelivery::holdsExportFolder() const
+{
+    return m_preparation == exportFolderPreparations.load();
+}
+
+std::optional<QString> QVCutDelivery::findCopy(const Pending &pending) const
+{
+    const QDir folder(m_folder);
+    const QStringList top = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    quint64 device = 0, inode = 0;
+    for (const QString &name : top)
+        if (statPath(folder.filePath(name), device, inode) && device == pending.device && inode == pending.inode)
+            return name;
+    QDirIterator deeper(m_folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+    while (deeper.hasNext())
+        if (statPath(deeper.next(), device, inode) && device == pending.device && inode == pending.inode)
+            return QString();
+    return std::nullopt;
+}
+
+void QVCutDelivery::copyMovedAway(const QString &name)
+{
+    if (m_ended)
+        return;
     if (!holdsExportFolder())
-        return stopWatching();
+        return end();
     QList<qsizetype> taken;
-    for (qsizetype i = 0; i < m_pendingCuts.size(); ++i)
-        if (m_pendingCuts.at(i).name == name)
-            taken.append(i);
+    for (qsizetype i = 0; i < m_pending.size(); ++i) {
+        Pending &pending = m_pending[i];
+        if (pending.name != name)
+            continue;
+        const std::optional<QString> now = findCopy(pending);
+        if (!now)
+            taken.append(i);            // it left the folder: delivered
+        else if (!now->isEmpty())
+            pending.name = *now;        // renamed inside the folder
+        else
+            pending.name.clear();       // moved deeper: followed no more, it stays
+    }
     deliver(taken);
+    for (auto i = m_pending.size(); i-- > 0;)
+        if (m_pending.at(i).name.isEmpty())
+            m_stayed.append(m_pending.takeAt(i).item);
+    settle();
 }
 
-void QVPasteProtectFileOutAppModel::copyRemoved(const QString &name)
+void QVCutDelivery::copyRemoved(const QString &name)
 {
-    for (QVPendingCut &pending : m_pendingCuts)
+    for (Pending &pending : m_pending)
         if (pending.name == name)
             pending.removed = true;
 }
 
-void QVPasteProtectFileOutAppModel::clipboardChanged()
+void QVCutDelivery::clipboardChanged()
 {
-    if (!m_watcher)
+    if (m_ended || !m_watcher)
         return;
     // What happened to the folder up to now counts; a wipe reports the folder gone.
     m_watcher->readEvents();
-    if (!m_watcher || !holdsExportFolder() || !QFileInfo(m_cacheFolderPath).isDir())
-        return stopWatching();
+    if (m_ended)
+        return;
+    if (!holdsExportFolder() || !QFileInfo(m_folder).isDir())
+        return end();
     QList<qsizetype> taken;
-    for (qsizetype i = 0; i < m_pendingCuts.size(); ++i) {
-        const QVPendingCut &pending = m_pendingCuts.at(i);
-        if (pending.removed && !QFileInfo::exists(QStringLiteral("%1/%2").arg(m_cacheFolderPath, pending.name)))
+    for (qsizetype i = 0; i < m_pending.size(); ++i)
+        if (m_pending.at(i).removed && !findCopy(m_pending.at(i)))
             taken.append(i);
-    }
     deliver(taken);
+    settle();
 }
 
-void QVPasteProtectFileOutAppModel::deliver(const QList<qsizetype> &indexes)
+void QVCutDelivery::deliver(const QList<qsizetype> &indexes)
 {
-    if (indexes.isEmpty())
+    if (indexes.isEmpty() || m_ended)
         return;
     QVProtectFileList items;
     for (auto i = indexes.size(); i-- > 0;) {
-        items.prepend(m_pendingCuts.at(indexes.at(i)).item);
-        m_pendingCuts.removeAt(indexes.at(i));
+        items.prepend(m_pending.at(indexes.at(i)).item);
+        m_pending.removeAt(indexes.at(i));
     }
-    QVDiskFileManager::shareDiskFileManager().removeProtectedFiles(items, {});
-    if (m_pendingCuts.isEmpty())
-        stopWatching();
+    QVDiskFileManager &manager = QVDiskFileManager::shareDiskFileManager();
+    for (const auto &item : items) {
+        bool removed = false;
+        manager.removeProtectedFiles({item}, [&removed](const QVDiskResultObjct &result) { removed = result.isSuccess(); });
+        // Its copy left, it stayed: the user holds two copies, nothing lost.
+        if (!removed)
+            m_stayed.append(item);
+        m_delivered = true;
+    }
+}
+
+void QVCutDelivery::settle()
+{
+    if (m_ended || !m_pending.isEmpty())
+        return;
+    // Nothing is pending any more: the cut's one message, when items left.
+    const auto complate = m_delivered ? m_complate : nullptr;
+    const QVProtectFileList failed = m_stayed;
+    end();
+    if (complate)
+        complate(failed);
 }
 
 // ---- QMimeData ----

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -132,7 +133,8 @@ protected:
     }
 
     // Prepares the export as the copy and cut commands do.
-    void prepare(const QStringList &paths, bool isCut)
+    void prepare(const QStringList &paths, bool isCut) { prepare(model, paths, isCut); }
+    void prepare(QVPasteProtectFileOutAppModel &model, const QStringList &paths, bool isCut)
     {
         ProtectList items;
         for (const QString &p : paths) {
@@ -211,8 +213,9 @@ TEST_F(PasteExportTest, ReadingAndWipingACutRemoveNothing)
         reload();
         completion = {};
         prepare({QStringLiteral("/x/a.txt"), QStringLiteral("/x/short.txt"), QStringLiteral("/x/c.txt")}, true);
-        EXPECT_FALSE(model.data(QString::fromLatin1(format)).isEmpty());
-        EXPECT_EQ(completion.cutCalls, 1);
+        for (int read = 0; read < 3; ++read)
+            EXPECT_FALSE(model.data(QString::fromLatin1(format)).isEmpty());
+        EXPECT_EQ(completion.cutCalls, 1);  // the failure only
         EXPECT_EQ(completion.failed, QStringList{QStringLiteral("/x/short.txt")});
         EXPECT_EQ(contents(cached("a.txt")), "alpha");
         EXPECT_TRUE(inVault("/x/a.txt") && inVault("/x/c.txt") && inVault("/x/short.txt"));
@@ -238,6 +241,7 @@ TEST_F(PasteExportTest, CutItemLeavesTheVaultOnceItsCopyIsMovedOut)
     ASSERT_TRUE(QDir().mkpath(home.path(QStringLiteral("Desktop"))));
     ASSERT_TRUE(QFile::rename(cached("a.txt"), home.path(QStringLiteral("Desktop/a.txt"))));
     EXPECT_TRUE(waitFor([&] { return !inVault("/x/a.txt"); }));
+    EXPECT_EQ(completion.cutCalls, 0);  // c is still on its way
     EXPECT_EQ(childNames("/x"), QStringList({QStringLiteral("b.txt"), QStringLiteral("c.txt"),
                                              QStringLiteral("short.txt")}));
 
@@ -247,6 +251,68 @@ TEST_F(PasteExportTest, CutItemLeavesTheVaultOnceItsCopyIsMovedOut)
     QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
     EXPECT_TRUE(waitFor([&] { return !inVault("/x/c.txt"); }));
     EXPECT_TRUE(inVault("/x/b.txt"));
+    EXPECT_EQ(completion.cutCalls, 1);
+    EXPECT_EQ(completion.failed, QStringList());
+}
+
+// The cut's one message comes when its items have left the vault, never for
+// a read. On X11 Qt deletes the clipboard's data object when another program
+// takes the clipboard, before the change is signalled: the delivery of a
+// move to another file system (copy, remove the listed files, take the
+// clipboard) outlives it.
+TEST_F(PasteExportTest, ACutMovedToAnotherFileSystemLeavesAfterTheClipboardAndItsObjectWent)
+{
+    auto *onClipboard = new QVPasteProtectFileOutAppModel;
+    prepare(*onClipboard, {QStringLiteral("/x/a.txt"), QStringLiteral("/x/c.txt")}, true);
+    QGuiApplication::clipboard()->setMimeData(onClipboard);
+    QPointer<QVPasteProtectFileOutAppModel> watched(onClipboard);
+    for (int read = 0; read < 3; ++read)
+        EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/uri-list")),
+                  uriList({"a.txt", "c.txt"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(completion.cutCalls, 0);  // reads deliver nothing
+    EXPECT_TRUE(inVault("/x/a.txt") && inVault("/x/c.txt"));
+
+    QTemporaryDir elsewhere;
+    for (const char *name : {"a.txt", "c.txt"}) {
+        ASSERT_TRUE(QFile::copy(cached(name), elsewhere.filePath(QLatin1String(name))));
+        ASSERT_TRUE(QFile::remove(cached(name)));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inVault("/x/a.txt") && inVault("/x/c.txt"));  // not before the clipboard changes
+    QGuiApplication::clipboard()->setText(QStringLiteral("the receiver's own"));
+    EXPECT_TRUE(watched.isNull());  // the toolkit deleted the export first
+    EXPECT_TRUE(waitFor([&] { return !inVault("/x/a.txt") && !inVault("/x/c.txt"); }));
+    EXPECT_EQ(completion.cutCalls, 1);
+    EXPECT_EQ(completion.failed, QStringList());
+    EXPECT_EQ(childNames("/x"), QStringList({QStringLiteral("b.txt"), QStringLiteral("short.txt")}));
+}
+
+// Renames inside the export folder are no moves out, whatever the watcher
+// reads of them: a copy renamed there is followed, one moved into a folder
+// there stays a copy of an item that stays in the vault.
+TEST_F(PasteExportTest, MovesInsideTheExportFolderKeepTheItem)
+{
+    prepare({QStringLiteral("/x/a.txt"), QStringLiteral("/x/c.txt"), QStringLiteral("/y")}, true);
+    ASSERT_FALSE(model.data(QStringLiteral("text/uri-list")).isEmpty());
+    ASSERT_TRUE(QFile::rename(cached("a.txt"), cached("renamed a.txt")));
+    ASSERT_TRUE(QFile::rename(cached("c.txt"), cached("y/c.txt")));
+    QCoreApplication::processEvents();
+    QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inVault("/x/a.txt") && inVault("/x/c.txt") && inVault("/y/a.txt"));
+    EXPECT_EQ(completion.cutCalls, 0);
+
+    // The renamed copy moved out after all: its item leaves; c's never will.
+    ASSERT_TRUE(QFile::rename(cached("renamed a.txt"), home.path(QStringLiteral("a.txt"))));
+    EXPECT_TRUE(waitFor([&] { return !inVault("/x/a.txt"); }));
+    ASSERT_TRUE(QFile::rename(cached("y"), home.path(QStringLiteral("y"))));
+    EXPECT_TRUE(waitFor([&] { return !inVault("/y/a.txt"); }));
+    EXPECT_TRUE(inVault("/x/c.txt"));
+    EXPECT_EQ(completion.cutCalls, 1);  // once nothing is on its way, naming what stayed
+    EXPECT_EQ(completion.failed, QStringList{QStringLiteral("/x/c.txt")});
+    EXPECT_EQ(childNames("/x"), QStringList({QStringLiteral("b.txt"), QStringLiteral("c.txt"),
+                                             QStringLiteral("short.txt")}));
 }
 
 // Our own paste moved the cut inside the vault: the export then lets a
