@@ -1,6 +1,7 @@
 // Lock, account and maintenance commands of the main view.
 #include "QVMainViewController.h"
 
+#include "AppDelegate.h"
 #include "QVChangePWViewController.h"
 #include "QVClock.h"
 #include "QVComputerFileController.h"
@@ -65,6 +66,7 @@ void QVMainViewController::lockAction(QObject *)
                 if (!self)
                     return;
                 self->stopActivityIndicator();
+                AppDelegate::removeDecodedCopies();
                 // The sign-in page takes its controls back before the main view goes.
                 if (const DismissBlock dismiss = self->m_dismissBlock)
                     dismiss();

@@ -115,18 +115,14 @@ void AppDelegate::applicationDidFinishLaunching()
     if (m_hellowWindow)
         m_hellowWindow->makeKeyAndOrderFront();
 
-    clearOwnPasteboard();
-    QVDiskFileManager::shareDiskFileManager().cleanCacheFiles();
-    QVPasteProtectFileOutAppModel::cleanCacheFiles();
+    removeDecodedCopies();
     QVTool::shareTool().setLanguageName(QStringLiteral("en"));
     reSetPageLanguage();
 }
 
 void AppDelegate::applicationWillTerminate()
 {
-    clearOwnPasteboard();
-    QVDiskFileManager::shareDiskFileManager().cleanCacheFiles();
-    QVPasteProtectFileOutAppModel::cleanCacheFiles();
+    removeDecodedCopies();
 }
 
 void AppDelegate::reSetPageLanguage()
@@ -260,6 +256,15 @@ const QStringList &AppDelegate::ownPasteboardTypes()
         QVPasteProtectFileOutAppModel::CustomWriteType,
     };
     return types;
+}
+
+void AppDelegate::removeDecodedCopies()
+{
+    // The export folder goes first: a cut waiting for its delivery then
+    // takes the clipboard's change for no delivery.
+    QVPasteProtectFileOutAppModel::cleanCacheFiles();
+    QVDiskFileManager::shareDiskFileManager().cleanCacheFiles();
+    clearOwnPasteboard();
 }
 
 bool AppDelegate::clearOwnPasteboard()

@@ -78,6 +78,10 @@ public:
     // of its formats, or data this process put there), so what the user
     // copied in another program survives. True when it cleared.
     static bool clearOwnPasteboard();
+    // Leaves no decoded vault file behind: removes the clipboard export
+    // folder and the opened-files cache and clears our clipboard entry. At
+    // launch, at termination and at a lock.
+    static void removeDecodedCopies();
 
 private:
     // Installs the toolkit's Chinese texts while the language is "zh-Hans".

@@ -3,6 +3,7 @@
 // the format's ticks and quit, and the menu items the settings dialogs take.
 #include "QVChangePWViewController.h"
 #include "QVClock.h"
+#include "QVPasteProtectFileOutAppModel.h"
 #include "QVComputerFileController.h"
 #include "QVLocationSettingView.h"
 #include "QVMainMenu.h"
@@ -26,7 +27,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QFile>
+#include <QMimeData>
 #include <QThreadPool>
 
 #include <memory>
@@ -90,6 +94,35 @@ TEST_F(MaintenanceTest, LockWaitsAQuarterSecondThenLogsOutRunsTheDismissBlockAnd
     EXPECT_FALSE(vault.manager.isLogin());
     clock.reset();
     EXPECT_TRUE(waitFor([&] { return view.isNull(); }));
+}
+
+// A lock leaves no decoded vault file on the computer, as quitting does.
+TEST_F(MaintenanceTest, LockRemovesTheDecodedCopiesAndOurClipboardEntry)
+{
+    auto *exported = new QVPasteProtectFileOutAppModel;
+    exported->fullDecodeFiles({});
+    QGuiApplication::clipboard()->setMimeData(exported);
+    const QString opened = QVDiskFileManager::cacheFolderPath() + QStringLiteral("/0123/opened.txt");
+    const QString pasted = QVPasteProtectFileOutAppModel::pasteCacheFolderPath() + QStringLiteral("/pasted.txt");
+    for (const QString &path : {opened, pasted}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("plain") == 5);
+    }
+
+    std::optional<QVManualClock> clock(std::in_place);
+    bool dismissed = false;
+    view->setDismissBlock([&] { dismissed = true; });
+    view->lockAction(nullptr);
+    clock->advance(0.25);
+    ASSERT_TRUE(waitFor([&] { return dismissed; }));
+    EXPECT_TRUE(waitFor([&] {
+        return !QFileInfo::exists(QVDiskFileManager::cacheFolderPath())
+            && !QFileInfo::exists(QVPasteProtectFileOutAppModel::pasteCacheFolderPath());
+    }));
+    const QMimeData *now = QGuiApplication::clipboard()->mimeData();
+    EXPECT_TRUE(!now || !now->hasFormat(QVPasteProtectFileOutAppModel::CustomWriteType));
+    clock.reset();
 }
 
 TEST_F(MaintenanceTest, ChangePasswordOpensAChildWindowWhoseSuccessLocks)
