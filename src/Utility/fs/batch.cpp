@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -38,7 +39,6 @@ struct cached_index {
 
 struct pending_object {
     std::string path;
-    bool synced;
     bool new_folder;
 };
 
@@ -131,53 +131,103 @@ int write_record(const std::set<std::string> &ids)
     return lock_path_commit(&lk, path.c_str());
 }
 
-// New objects reach the drive: one file-system sync when some were written
-// without a flush each, else a sync of each object folder that gained a name.
-int sync_objects()
+// fsync of the file at path. 0, or -1 with errno.
+int flush_path(const char *path)
+{
+    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int rc = file_flush(fd);
+    int err = errno;
+    close(fd);
+    errno = err;
+    return rc;
+}
+
+// One sync of the whole file system that holds the vault. 0, or -1 with
+// errno (ENOSYS where there is none).
+int sync_vault_fs()
+{
+    const char *vault = fs_ctx->vault_path;
+    int fd = open(vault, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    fs_before("syncfs", vault);
+    int rc = syncfs(fd);
+    int err = errno;
+    close(fd);
+    errno = err;
+    return rc;
+}
+
+// New objects and the staged indexes reach the drive, bytes and names, in
+// one sync of the file system. One staged index alone is flushed by itself.
+// Without a file-system sync, each file and each folder that gained a name.
+int sync_staged(const std::vector<index_staged> &staged)
 {
     batch_state &s = state();
-    if (s.objects.empty())
+    if (s.objects.empty() && staged.empty())
         return 0;
-    bool unsynced = false, new_folder = false;
+    if (s.objects.empty() && staged.size() == 1 && !staged[0].new_folder)
+        return flush_path(staged[0].lock.c_str());
+    if (sync_vault_fs() == 0)
+        return 0;
+    if (errno != ENOSYS)
+        return -1;
     std::set<std::string> folders;
+    bool new_folder = false;
     for (const pending_object &o : s.objects) {
-        unsynced |= !o.synced;
+        if (flush_path(o.path.c_str()) < 0)
+            return -1;
         new_folder |= o.new_folder;
         folders.insert(o.path.substr(0, o.path.rfind('/')));
     }
-    const char *vault = fs_ctx->vault_path;
-    if (unsynced) {
-        int fd = open(vault, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
+    for (const index_staged &st : staged) {
+        if (flush_path(st.lock.c_str()) < 0)
             return -1;
-        fs_before("syncfs", vault);
-        int rc = syncfs(fd);
-        int err = errno;
-        close(fd);
-        if (rc == 0)
-            return 0;
-        if (err != ENOSYS) {
-            errno = err;
-            return -1;
-        }
-        // No file-system sync here: each object and folder one by one.
-        for (const pending_object &o : s.objects) {
-            int ofd = open(o.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-            if (ofd < 0)
-                return -1;
-            rc = file_flush(ofd);
-            err = errno;
-            close(ofd);
-            if (rc < 0) {
-                errno = err;
-                return -1;
-            }
-        }
+        new_folder |= st.new_folder;
+        folders.insert(st.lock.substr(0, st.lock.rfind('/')));
     }
     for (const std::string &folder : folders)
         if (sync_folder(folder.c_str()) < 0)
             return -1;
-    return new_folder ? sync_folder(vault) : 0;
+    return new_folder ? sync_folder(fs_ctx->vault_path) : 0;
+}
+
+// The renames of published indexes reach the drive: the one folder they are
+// in, or the file system when they are in several.
+int sync_published(const std::vector<index_staged> &staged, size_t from, size_t to)
+{
+    std::set<std::string> folders;
+    for (size_t i = from; i < to; ++i)
+        folders.insert(staged[i].path.substr(0, staged[i].path.rfind('/')));
+    if (folders.empty())
+        return 0;
+    if (folders.size() > 1) {
+        if (sync_vault_fs() == 0)
+            return 0;
+        if (errno != ENOSYS)
+            return -1;
+    }
+    for (const std::string &folder : folders)
+        if (sync_folder(folder.c_str()) < 0)
+            return -1;
+    return 0;
+}
+
+// Clean indexes stay in memory between calls while the vault folder is the
+// one claimed at attach: no other store writes it then, so what was read or
+// written last is what the drive holds. A swapped or removed folder (a
+// restore, a format) ends that.
+constexpr uint64_t CACHE_BOUND_ENTRIES = 200000;
+
+bool vault_is_claimed_folder()
+{
+    if (!fs_ctx || fs_ctx->claim_fd < 0 || !fs_ctx->vault_path)
+        return false;
+    struct stat claimed, now;
+    return fstat(fs_ctx->claim_fd, &claimed) == 0 && stat(fs_ctx->vault_path, &now) == 0
+           && claimed.st_dev == now.st_dev && claimed.st_ino == now.st_ino;
 }
 
 void drop_cache()
@@ -189,6 +239,21 @@ void drop_cache()
         else
             it = s.cache.erase(it);
     }
+}
+
+// After a commit: the clean indexes stay when the vault folder allows it and
+// they are not too many, else all go.
+void settle_cache()
+{
+    batch_state &s = state();
+    uint64_t entries = 0;
+    bool dirty = false;
+    for (auto &[path, entry] : s.cache) {
+        entries += entry->ix.count;
+        dirty |= !entry->lent && entry->ix.changed;
+    }
+    if (dirty || entries > CACHE_BOUND_ENTRIES || !vault_is_claimed_folder())
+        drop_cache();
 }
 
 void clear_pending()
@@ -248,7 +313,7 @@ int commit(bool keep_cache)
             dirty.push_back(entry.get());
     if (dirty.empty() && s.objects.empty() && s.doomed.empty() && s.moved.empty()) {
         if (!keep_cache)
-            drop_cache();
+            settle_cache();
         return 0;
     }
     if (!fs_ctx) {
@@ -260,25 +325,47 @@ int commit(bool keep_cache)
     if (!s.doomed.empty() || !s.moved.empty())
         load_record();
 
-    int rc = sync_objects();
+    dirty = writing_order(std::move(dirty));
+    // Every index is written beside its file first; one sync then brings
+    // the new objects and those files to the drive, and the renames follow.
+    std::vector<index_staged> staged(dirty.size());
+    int rc = 0;
+    size_t made = 0;
+    for (; rc == 0 && made < dirty.size(); ++made)
+        if (index_stage(&dirty[made]->ix, &staged[made]) < 0)
+            rc = -1;
+    if (rc < 0)
+        --made;
+    if (rc == 0)
+        rc = sync_staged(staged);
     if (rc == 0 && !s.moved.empty()) {
         std::set<std::string> ids = s.record;
         for (const object_id &id : s.moved)
             ids.insert(hex_of(id.data()));
         rc = write_record(ids);
     }
-    dirty = writing_order(std::move(dirty));
-    size_t written = 0;
-    for (size_t i = 0; rc == 0 && i < dirty.size(); ++i) {
-        if (index_write(&dirty[i]->ix) < 0) {
+    size_t written = 0, synced = 0;
+    for (size_t i = 0; rc == 0 && i < staged.size(); ++i) {
+        if (index_publish(&staged[i]) < 0) {
             rc = -1;
             break;
         }
         dirty[i]->ix.changed = 0;
         ++written;
+        // An index that must reach the drive before a later one does so
+        // before that one is renamed.
+        if (!s.order.empty() && i + 1 < staged.size()) {
+            if (sync_published(staged, synced, written) < 0)
+                rc = -1;
+            synced = written;
+        }
     }
+    if (rc == 0)
+        rc = sync_published(staged, synced, written);
     if (rc < 0) {
         int err = errno;
+        for (size_t i = written; i < made; ++i)
+            index_unstage(&staged[i]);
         // Nothing names the new objects yet: they go. Once some index is
         // written they may be named, and stay.
         if (written == 0)
@@ -307,7 +394,7 @@ int commit(bool keep_cache)
         write_record(s.record);
     clear_pending();
     if (!keep_cache)
-        drop_cache();
+        settle_cache();
     return 0;
 }
 
@@ -317,6 +404,10 @@ store_call::store_call() : lock_(state().tree)
 {
     batch_state &s = state();
     own_ = s.calls == 0 && s.explicit_depth.load() == 0;
+    // The indexes kept from earlier calls hold only while the vault folder is
+    // the one claimed.
+    if (own_ && !s.cache.empty() && !vault_is_claimed_folder())
+        drop_cache();
     ++s.calls;
 }
 
@@ -372,7 +463,7 @@ int batch_end()
         return fs_ctx ? 0 : (errno = EBADF, -1);
     int rc = commit(true);
     if (--s.explicit_depth == 0)
-        drop_cache();
+        settle_cache();
     return rc;
 }
 
@@ -391,6 +482,21 @@ void batch_forget()
     s.explicit_depth = 0;
     s.record_loaded = false;
     s.record.clear();
+}
+
+void batch_forget_indexes()
+{
+    std::lock_guard<std::recursive_mutex> lock(state().tree);
+    drop_cache();
+}
+
+void batch_forget_index(const char *path)
+{
+    std::lock_guard<std::recursive_mutex> lock(state().tree);
+    batch_state &s = state();
+    auto it = s.cache.find(path);
+    if (it != s.cache.end() && !it->second->lent)
+        s.cache.erase(it);
 }
 
 batch_bypass::batch_bypass() { ++state().bypass; }
@@ -428,10 +534,10 @@ void batch_return_index(dir_index *ix)
     slot->depth = depth_of(slot->ix.prefix);
 }
 
-void batch_add_object(const char *path, bool synced, bool new_folder, uint64_t bytes)
+void batch_add_object(const char *path, bool new_folder, uint64_t bytes)
 {
     batch_state &s = state();
-    s.objects.push_back({path, synced, new_folder});
+    s.objects.push_back({path, new_folder});
     s.bytes += bytes;
 }
 

@@ -11,7 +11,8 @@
 // that a durable index names.
 //
 // Outside an explicit batch each fs_* call is a batch of its own, committed
-// before the call returns. Inside one (fs_batch_begin), folder indexes stay in
+// before the call returns; the indexes it read or wrote stay in memory for
+// the next call while the attached vault folder is the claimed one. Inside one (fs_batch_begin), folder indexes stay in
 // memory between calls, objects are written without a sync each, and the
 // work is committed at fs_batch_end, or by itself once it grows past a bound.
 #pragma once
@@ -43,7 +44,7 @@ private:
 // True while a call runs or an explicit batch is open: indexes are then lent
 // from and given back to the batch instead of being read and written.
 bool batch_active();
-// True while an explicit batch is open (objects are then not synced one by one).
+// True while an explicit batch is open.
 bool batch_is_explicit();
 
 // Explicit batches nest: begin counts up, end commits everything pending and
@@ -54,6 +55,10 @@ int batch_end();
 int batch_commit();
 // Forgets everything pending without writing (at detach, after a commit).
 void batch_forget();
+// Forgets the indexes kept in memory between calls (the drive is read again).
+void batch_forget_indexes();
+// Forgets the kept index at path, unless lent (written past the batch).
+void batch_forget_index(const char *path);
 
 // Inside fs_login / fs_passwd: indexes are read from the drive, not the batch.
 class batch_bypass {
@@ -70,9 +75,9 @@ bool batch_lend_index(dir_index *ix, const char *prefix, const char *path);
 // left empty.
 void batch_return_index(dir_index *ix);
 
-// A new object file written for this batch; synced when its bytes were
-// already flushed. new_folder: its object folder was created for it.
-void batch_add_object(const char *path, bool synced, bool new_folder, uint64_t bytes);
+// A new object file written for this batch, not yet flushed. new_folder:
+// its object folder was created for it.
+void batch_add_object(const char *path, bool new_folder, uint64_t bytes);
 // An object file that stops being named once the batch is committed.
 void batch_doom(const unsigned char *id);
 // An object whose entry moves between two folders: until both indexes are

@@ -14,7 +14,10 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <memory>
 #include <sys/mman.h>
@@ -38,7 +41,6 @@ constexpr size_t STANDARD_BLOCK = 1048552;  // with its header a block takes 1 M
 constexpr size_t HEADER_SIZE = 12;
 constexpr size_t TRAILER_SIZE = 20;
 constexpr size_t ENTRY_FIXED = 38;          // size, mtime, id, flags
-constexpr size_t WRITE_BUFFER = 8192;
 
 inline size_t round8(size_t n) { return (n + 7) & ~size_t(7); }
 
@@ -125,77 +127,89 @@ int fail(int err)
     return -1;
 }
 
-// Streams the plaintext through one buffer, hashing and encrypting as it goes.
-struct index_writer {
-    unsigned char buf[WRITE_BUFFER + TRAILER_SIZE];
-    size_t fill = 0;
-    hash_ctx hash;
+// The plaintext of an index (header, entries, padding, the top folder's
+// master key; the trailer left out) in one buffer.
+bool index_plaintext(const dir_index *ix, std::vector<unsigned char> *out)
+{
+    size_t length = HEADER_SIZE;
+    for (uint32_t i = 0; i < ix->count; i++) {
+        size_t nl = ix->entries[i]->name_len > INDEX_NAME_MAX ? INDEX_NAME_MAX : ix->entries[i]->name_len;
+        length += index_entry_disk_size(nl);
+    }
+    bool top = is_top(ix);
+    size_t want = top ? 8 : 12;
+    size_t pad = (want + 16 - length % 16) % 16;
+    size_t total = length + pad + (top ? 20 : 0);
+    try {
+        out->assign(total + TRAILER_SIZE, 0);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    unsigned char *p = out->data();
+    memcpy(p, "DIRC", 4);
+    put32(p + 4, ix->version);
+    put32(p + 8, ix->count);
+    p += HEADER_SIZE;
+    for (uint32_t i = 0; i < ix->count; i++) {
+        const index_entry *e = ix->entries[i];
+        size_t nl = e->name_len > INDEX_NAME_MAX ? INDEX_NAME_MAX : e->name_len;
+        put64(p, e->size);
+        put64(p + 8, e->mtime);
+        memcpy(p + 16, e->id, 20);
+        put16(p + 36, static_cast<uint16_t>((e->mode & 0xF000) | nl));
+        memcpy(p + ENTRY_FIXED, e->name, nl);  // the NUL padding is already zero
+        p += index_entry_disk_size(nl);
+    }
+    p += pad;
+    if (top && fs_ctx)
+        memcpy(p, fs_ctx->master_key, 20);
+    return true;
+}
+
+// From this size the digest runs on a second thread beside the encryption:
+// each is a pass over the whole text, and a folder of thousands of entries
+// is rewritten whole at every change.
+constexpr size_t PARALLEL_FROM = 128u * 1024;
+
+// The index file's bytes: the text hashed into ix->trailer, then text and
+// trailer encrypted in place. 0, or -1 with errno.
+int index_encode(dir_index *ix, std::vector<unsigned char> *file)
+{
+    if (!index_plaintext(ix, file))
+        return fail(ENOMEM);
     fs_cipher cipher;
-    int fd = -1;
-    int err = 0;
-
-    bool flush_full()
-    {
-        sha1_update(&hash, buf, WRITE_BUFFER);
-        if (fs_cipher_run(&cipher, buf, buf, WRITE_BUFFER) < 0 || write_fully(fd, buf, WRITE_BUFFER) < 0) {
-            err = errno;
-            return false;
+    if (fs_cipher_setup(ix->path, &cipher, nullptr, FS_ENCRYPT) < 0)
+        return -1;
+    unsigned char *buf = file->data();
+    const size_t text = file->size() - TRAILER_SIZE;
+    // The blocks wholly before the trailer are encrypted while the digest
+    // reads them; encryption goes into a copy so the digest sees the text.
+    const size_t ahead = text >= PARALLEL_FROM ? text & ~size_t(15) : 0;
+    std::vector<unsigned char> sealed;
+    bool hashed_apart = false;
+    if (ahead) {
+        try {
+            sealed.resize(ahead);
+            std::thread digest([&] { sha1_digest(buf, text, ix->trailer); });
+            int rc = fs_cipher_run(&cipher, sealed.data(), buf, ahead);
+            digest.join();
+            if (rc < 0)
+                return -1;
+            hashed_apart = true;
+        } catch (const std::exception &) {
+            sealed.clear();  // no thread or no memory: one pass after the other
         }
-        fill = 0;
-        return true;
     }
-
-    bool put(const void *bytes, size_t n)
-    {
-        auto *p = static_cast<const unsigned char *>(bytes);
-        while (n && !err) {
-            size_t k = WRITE_BUFFER - fill;
-            if (k > n)
-                k = n;
-            memcpy(buf + fill, p, k);
-            fill += k;
-            p += k;
-            n -= k;
-            if (fill == WRITE_BUFFER && !flush_full())
-                return false;
-        }
-        return !err;
-    }
-
-    bool zeros(size_t n)
-    {
-        static const unsigned char z[16] = {};
-        while (n && !err) {
-            size_t k = n < sizeof z ? n : sizeof z;
-            put(z, k);
-            n -= k;
-        }
-        return !err;
-    }
-
-    bool finish(unsigned char *trailer)
-    {
-        if (err)
-            return false;
-        sha1_update(&hash, buf, fill);
-        sha1_final(&hash, trailer);
-        memcpy(buf + fill, trailer, TRAILER_SIZE);
-        size_t total = fill + TRAILER_SIZE;
-        if (fs_cipher_run(&cipher, buf, buf, total) < 0) {
-            err = errno;
-            return false;
-        }
-        for (size_t off = 0; off < total;) {
-            size_t k = total - off < WRITE_BUFFER ? total - off : WRITE_BUFFER;
-            if (write_fully(fd, buf + off, k) < 0) {
-                err = errno;
-                return false;
-            }
-            off += k;
-        }
-        return true;
-    }
-};
+    if (!hashed_apart)
+        sha1_digest(buf, text, ix->trailer);
+    memcpy(buf + text, ix->trailer, TRAILER_SIZE);
+    const size_t done = hashed_apart ? ahead : 0;
+    if (fs_cipher_run(&cipher, buf + done, buf + done, file->size() - done) < 0)
+        return -1;
+    if (done)
+        memcpy(buf, sealed.data(), done);
+    return 0;
+}
 
 // The lock beside path, created exclusively and never through a link. Calls
 // that write indexes are serialised and the attached vault is claimed, so a
@@ -212,88 +226,88 @@ int index_lock_create(const char *lock)
     return fd;
 }
 
+// Creates ix's lock file (its folder on demand, *new_folder set then) and
+// writes the new index into it. The descriptor, or -1 with errno (nothing
+// left behind).
+int index_write_lock(dir_index *ix, const std::string &lock, bool *new_folder)
+{
+    *new_folder = false;
+    int fd = index_lock_create(lock.c_str());
+    if (fd < 0 && errno == ENOENT) {
+        size_t slash = lock.rfind('/');
+        if (slash != std::string::npos && slash != 0 && mkdir_tolerant(lock.substr(0, slash).c_str()) == 0) {
+            *new_folder = true;
+            fd = index_lock_create(lock.c_str());
+        }
+    }
+    if (fd < 0)
+        return -1;
+    std::vector<unsigned char> file;
+    if (index_encode(ix, &file) < 0 || write_fully(fd, file.data(), file.size()) < 0) {
+        int saved = errno;
+        close(fd);
+        unlink(lock.c_str());
+        return fail(saved);
+    }
+    return fd;
+}
+
+std::string folder_of(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    return slash ? std::string(path, static_cast<size_t>(slash - path)) : std::string(".");
+}
+
 } // namespace
 
 int index_write(dir_index *ix)
 {
     if (!ix->path)
         return fail(EINVAL);
-    strbuf lock;
-    strbuf_append_str(&lock, ix->path);
-    strbuf_append_str(&lock, ".lock");
-    int fd = index_lock_create(lock.buf);
+    // Written past the batch: a copy the batch kept would be stale.
+    batch_forget_index(ix->path);
+    const std::string lock = std::string(ix->path) + ".lock";
     bool new_folder = false;
-    if (fd < 0 && errno == ENOENT) {
-        const char *slash = strrchr(lock.buf, '/');
-        if (slash && slash != lock.buf) {
-            std::string folder(lock.buf, static_cast<size_t>(slash - lock.buf));
-            if (mkdir_tolerant(folder.c_str()) == 0) {
-                new_folder = true;
-                fd = index_lock_create(lock.buf);
-            }
-        }
-    }
+    int fd = index_write_lock(ix, lock, &new_folder);
     if (fd < 0)
         return -1;
-
-    auto w = std::make_unique<index_writer>();
-    w->fd = fd;
-    if (sha1_init(&w->hash) < 0 || fs_cipher_setup(ix->path, &w->cipher, nullptr, FS_ENCRYPT) < 0) {
-        int saved = errno;
-        close(fd);
-        unlink(lock.buf);
-        return fail(saved);
-    }
-
-    unsigned char head[HEADER_SIZE];
-    memcpy(head, "DIRC", 4);
-    put32(head + 4, ix->version);
-    put32(head + 8, ix->count);
-    w->put(head, sizeof head);
-    size_t length = HEADER_SIZE;
-    unsigned char staged[ENTRY_FIXED + INDEX_NAME_MAX + 8];
-    for (uint32_t i = 0; i < ix->count && !w->err; i++) {
-        const index_entry *e = ix->entries[i];
-        size_t nl = e->name_len > INDEX_NAME_MAX ? INDEX_NAME_MAX : e->name_len;
-        size_t disk = index_entry_disk_size(nl);
-        // Built in place when it fits the buffer, else staged and streamed.
-        unsigned char *p = WRITE_BUFFER - w->fill >= disk ? w->buf + w->fill : staged;
-        put64(p, e->size);
-        put64(p + 8, e->mtime);
-        memcpy(p + 16, e->id, 20);
-        put16(p + 36, static_cast<uint16_t>((e->mode & 0xF000) | nl));
-        memcpy(p + ENTRY_FIXED, e->name, nl);
-        memset(p + ENTRY_FIXED + nl, 0, disk - ENTRY_FIXED - nl);
-        if (p == staged) {
-            w->put(staged, disk);
-        } else {
-            w->fill += disk;
-            if (w->fill == WRITE_BUFFER)
-                w->flush_full();
-        }
-        length += disk;
-    }
-    bool top = is_top(ix);
-    size_t want = top ? 8 : 12;
-    w->zeros((want + 16 - length % 16) % 16);
-    if (top && fs_ctx)
-        w->put(fs_ctx->master_key, 20);
-    else if (top)
-        w->zeros(20);
-
-    if (!w->finish(ix->trailer)) {
-        int saved = w->err;
-        close(fd);
-        unlink(lock.buf);
-        return fail(saved);
-    }
-    if (commit_file(fd, lock.buf, ix->path) < 0)
+    if (commit_file(fd, lock.c_str(), ix->path) < 0)
         return -1;
     // A new object folder's own name reaches the drive too.
     if (new_folder)
-        sync_parent_folder(std::string(ix->path, static_cast<size_t>(strrchr(ix->path, '/') - ix->path)).c_str());
+        sync_parent_folder(folder_of(ix->path).c_str());
     return 0;
 }
+
+int index_stage(dir_index *ix, index_staged *out)
+{
+    if (!ix->path)
+        return fail(EINVAL);
+    out->path = ix->path;
+    out->lock = out->path + ".lock";
+    int fd = index_write_lock(ix, out->lock, &out->new_folder);
+    if (fd < 0)
+        return -1;
+    if (close(fd) < 0) {
+        int saved = errno;
+        unlink(out->lock.c_str());
+        return fail(saved);
+    }
+    return 0;
+}
+
+int index_publish(const index_staged *staged)
+{
+    fs_before("rename", staged->path.c_str());
+    if (rename(staged->lock.c_str(), staged->path.c_str()) < 0) {
+        int saved = errno;
+        unlink(staged->lock.c_str());
+        return fail(saved);
+    }
+    return 0;
+}
+
+void index_unstage(const index_staged *staged) { unlink(staged->lock.c_str()); }
 
 dir_index::~dir_index() { index_reset(this); }
 

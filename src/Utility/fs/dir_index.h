@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr size_t INDEX_NAME_MAX = 4095;
 
@@ -61,6 +62,20 @@ int index_close(dir_index *ix);
 // Writes ix to its file now (path + ".lock", flushed, renamed, folder
 // synced); ix is kept. 0, or -1 with errno (old file kept).
 int index_write(dir_index *ix);
+// An index written beside its file, not yet flushed nor put in place.
+struct index_staged {
+    std::string path;         // the index file
+    std::string lock;         // path + ".lock", holding the new index
+    bool new_folder = false;  // the index's folder was made for it
+};
+// Writes ix into path + ".lock" without flushing it (the caller syncs the
+// file system, then publishes). 0, or -1 with errno (nothing left behind).
+int index_stage(dir_index *ix, index_staged *out);
+// Renames the staged file onto the index; the caller syncs its folder.
+// 0, or -1 with errno (the lock file removed, the old index kept).
+int index_publish(const index_staged *staged);
+// Removes a staged file that will not be published.
+void index_unstage(const index_staged *staged);
 // Frees and clears ix without writing (a batch's index goes back to it).
 void index_reset(dir_index *ix);
 // Exchanges the contents of two indexes.

@@ -198,6 +198,7 @@ int fs_mkfs(const char *password, const char *hint)
     }
     store_call call;
     batch_bypass bypass;
+    batch_forget_indexes();
     if (mkdir_tolerant(fs_ctx->vault_path) < 0 || claim_vault() < 0)
         return -1;
     int check = root_index_check();
@@ -233,6 +234,7 @@ int fs_login(const char *password)
     if (batch_is_explicit() && batch_commit() < 0)
         return -1;
     batch_bypass bypass;
+    batch_forget_indexes();
     dir_index root;
     return verify_password(password, &root);
 }
@@ -247,6 +249,7 @@ int fs_passwd(const char *old_password, const char *new_password, const char *hi
     if (batch_is_explicit() && batch_commit() < 0)
         return -1;
     batch_bypass bypass;
+    batch_forget_indexes();
     dir_index root;
     int count = verify_password(old_password, &root);
     if (count < 0)

@@ -143,8 +143,8 @@ int end_stream(fs_handle_slot *s, int *status)
 }
 
 // Ends the part's stream: the last compressed bytes, padded with zeros to a
-// whole block, are encrypted and written; outside an explicit batch the file
-// is flushed (a batch syncs its objects together). The file stays open.
+// whole block, are encrypted and written. The file stays open; the commit
+// that names it brings it to the drive with everything else it commits.
 int end_part(fs_handle_slot *s)
 {
     if (s->pipeline ? !s->pipeline->part_open() : !s->stream_active)
@@ -152,11 +152,6 @@ int end_part(fs_handle_slot *s)
     int status = 0;
     if (end_stream(s, &status) < 0)
         return -1;
-    const bool flush = !batch_is_explicit();
-    if (flush && file_flush(s->fd) < 0)
-        return -1;
-    if (!s->parts.empty())
-        s->parts.back().synced = flush;
     return status;
 }
 
@@ -228,7 +223,7 @@ int commit_written(fs_handle_slot *s)
         }
         index_put_entry(&ix, e);
         uint64_t bytes = n + 1 < s->parts.size() ? FS_PART_SIZE : s->position % FS_PART_SIZE;
-        batch_add_object(p.object_path.c_str(), p.synced, p.new_folder, bytes);
+        batch_add_object(p.object_path.c_str(), p.new_folder, bytes);
     }
     s->parts.clear();  // the batch has them now
     return index_close(&ix);

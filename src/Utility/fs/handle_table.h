@@ -24,7 +24,6 @@ constexpr size_t FS_WRITE_BUFFER_SIZE = 2u * 1024 * 1024;
 struct fs_written_part {
     std::string object_path;
     unsigned char id[20];
-    bool synced = false;       // its bytes were flushed when the part ended
     bool new_folder = false;   // its object folder was made for it
 };
 

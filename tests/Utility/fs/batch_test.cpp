@@ -1,6 +1,9 @@
 // Batched commits, and vaults written by the store before them.
 #include "vault_fixture.h"
 
+#include "durable.h"
+
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -122,6 +125,62 @@ TEST_F(BatchTest, ReadsAndChangesAnEarlierVault)
     EXPECT_EQ(get("emptydir/moved"), (std::vector<unsigned char>{'m', 'o', 'v', 'e', 'd'}));
     EXPECT_EQ(get("docs/inner/d"), (std::vector<unsigned char>{'d'}));
     EXPECT_EQ(get("docs/b.bin"), bin);
+}
+
+// Indexes kept in memory between single calls never claim what the drive
+// lacks: after a failed write, a vault folder swapped under the attached
+// store (a restore) and one removed and made again (a format), each listing
+// is what a fresh attach reads.
+TEST_F(BatchTest, KeptIndexesFollowTheDrive)
+{
+    using files = std::vector<listed>;
+    auto fresh = [&](const char *path) {
+        EXPECT_EQ(fs_umount(), 0);
+        EXPECT_EQ(fs_mount(drive.c_str()), 0);
+        EXPECT_GE(fs_login("secret"), 0);
+        return list(path);
+    };
+    ASSERT_EQ(fs_mkdir("docs"), 0);
+    ASSERT_TRUE(put("docs/one", {'1'}));
+    EXPECT_EQ(list("docs"), (files{{FS_DT_FILE, 1, "one"}}));
+
+    // The new index never reaches its name: the call fails, nothing changed.
+    static bool fail_next;
+    fail_next = true;
+    fs_syscall_hook = [](const char *op, const char *path) {
+        if (fail_next && strcmp(op, "rename") == 0) {
+            fail_next = false;
+            unlink((std::string(path) + ".lock").c_str());
+        }
+    };
+    EXPECT_FALSE(put("docs/two", {'2', '2'}));
+    fs_syscall_hook = nullptr;
+    EXPECT_EQ(list("docs"), (files{{FS_DT_FILE, 1, "one"}}));
+    EXPECT_EQ(fresh("docs"), (files{{FS_DT_FILE, 1, "one"}}));
+    ASSERT_TRUE(put("docs/two", {'2', '2'}));
+
+    // A restore swaps the folder while the store stays attached.
+    const auto backup = drive / "backup";
+    std::filesystem::copy(vault(), backup, std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(put("docs/three", {'3'}));
+    EXPECT_EQ(list("docs").size(), 3u);
+    std::filesystem::rename(vault(), drive / "aside");
+    std::filesystem::rename(backup, vault());
+    std::filesystem::remove_all(drive / "aside");
+    const files restored{{FS_DT_FILE, 1, "one"}, {FS_DT_FILE, 2, "two"}};
+    EXPECT_EQ(list("docs"), restored);
+    ASSERT_TRUE(put("docs/four", {'4'}));
+    EXPECT_EQ(list("docs").size(), 3u);
+    EXPECT_EQ(fresh("docs").size(), 3u);
+
+    // A format removes the folder; a new vault is made in its place.
+    EXPECT_EQ(list("").size(), 1u);
+    std::filesystem::remove_all(vault());
+    ASSERT_EQ(fs_mkfs("secret", nullptr), 0);
+    EXPECT_EQ(list(""), files{});
+    ASSERT_TRUE(put("top", {'t'}));
+    EXPECT_EQ(list(""), (files{{FS_DT_FILE, 1, "top"}}));
+    EXPECT_EQ(fresh(""), (files{{FS_DT_FILE, 1, "top"}}));
 }
 
 } // namespace

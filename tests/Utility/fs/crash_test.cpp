@@ -186,9 +186,10 @@ TEST_F(CrashTest, MoveAcrossFoldersNeverSharesToDeath)
     ASSERT_EQ(fs_mount(drive.c_str()), 0);
 }
 
-// Under a power loss only what was synced stands: a new object's name (its
-// entry in its object folder, and that folder's in the vault folder) is
-// synced before the index naming it is renamed into place.
+// Under a power loss only what was synced stands: a new object's bytes and
+// name (its entry in its object folder, and that folder's in the vault
+// folder) are synced before the index naming it is renamed into place, and
+// the rename is synced before the call returns: two syncs in all.
 TEST_F(CrashTest, NewObjectNamesAreSyncedBeforeTheIndex)
 {
     recorded.clear();
@@ -208,11 +209,18 @@ TEST_F(CrashTest, NewObjectNamesAreSyncedBeforeTheIndex)
     };
     int rename_index = at("rename", index);
     ASSERT_GE(rename_index, 0);
-    int sync_folder = at("fsync", object_folder), sync_vault = at("fsync", vault().string());
-    EXPECT_GE(sync_folder, 0);
-    EXPECT_LT(sync_folder, rename_index);
-    EXPECT_GE(sync_vault, 0);  // the object folder was new
-    EXPECT_LT(sync_vault, rename_index);
+    // One sync of the file system covers the object, its new folder and the
+    // index's new copy.
+    int sync_all = at("syncfs", vault().string());
+    EXPECT_GE(sync_all, 0);
+    EXPECT_LT(sync_all, rename_index);
+    EXPECT_EQ(at("fsync", object_folder), -1);
+    int sync_rename = at("fsync", vault().string());
+    EXPECT_GT(sync_rename, rename_index);
+    int syncs = 0;
+    for (const auto &r : recorded)
+        syncs += r.op == "fsync" || r.op == "syncfs";
+    EXPECT_EQ(syncs, 2);
 }
 
 // Killed at random points of batched writes, the vault signs in, every file
