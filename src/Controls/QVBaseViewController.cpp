@@ -84,6 +84,10 @@ void QVBaseViewController::showActivityIndicatorOnView(QWidget *view)
     }
     centreIndicator();
     indicator->startAnimation();
+    if (view && !m_busy) {
+        m_busy = true;
+        QVPresentationCenter::shared().notify();
+    }
 }
 
 void QVBaseViewController::stopActivityIndicator()
@@ -91,6 +95,10 @@ void QVBaseViewController::stopActivityIndicator()
     activityIndicator()->stopAnimation();
     m_removalTimer->setInterval(g_removalDelayMs / 1000.0);
     m_removalTimer->start();
+    if (m_busy) {
+        m_busy = false;
+        QVPresentationCenter::shared().notify();
+    }
 }
 
 void QVBaseViewController::setIndicatorColor(const QColor &color)

@@ -26,6 +26,8 @@ public:
     void showActivityIndicatorOnView(QWidget *view);
     // Fades the spinner and removes the overlay a quarter second later.
     void stopActivityIndicator();
+    // From a show on a view until the stop: the work under the cover runs.
+    bool isActivityIndicatorShown() const { return m_busy; }
     // An invalid colour keeps the current one.
     void setIndicatorColor(const QColor &color);
 
@@ -43,4 +45,5 @@ private:
     QPointer<QVUnableView> m_activityIndicatorDeskView;
     QVClockTimer *m_removalTimer = nullptr;
     QPointer<QWidget> m_focusBeforeCover;
+    bool m_busy = false;
 };

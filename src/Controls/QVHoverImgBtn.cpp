@@ -9,7 +9,8 @@
 QVHoverImgBtn::QVHoverImgBtn(QWidget *parent) : QLabel(parent)
 {
     m_click = new QVDelayedClick(this, [this] {
-        if (m_btnTaget && m_btnAction)
+        // Disabled while the click waited (a dialog came): it does not act.
+        if (m_isEnable && m_btnTaget && m_btnAction)
             m_btnAction(this);
     });
     setIsEnable(true);

@@ -7,6 +7,12 @@
 #include <QApplication>
 #include <QLabel>
 
+QVPresentationCenter &QVPresentationCenter::shared()
+{
+    static QVPresentationCenter center;
+    return center;
+}
+
 QVViewController::QVViewController(QWidget *parent) : QWidget(parent) {}
 
 QVViewController::~QVViewController() = default;
@@ -43,6 +49,9 @@ void QVViewController::presentViewController(QVViewController *vc, QVPresentAnim
     vc->m_presentingViewController = this;
     vc->m_focusBeforePresentation = QApplication::focusWidget();
     m_presentedViewControllers.append(vc);
+    // One deleted without a dismissal leaves the list too; look again once it is gone.
+    connect(vc, &QObject::destroyed, &QVPresentationCenter::shared(), &QVPresentationCenter::notify,
+            Qt::QueuedConnection);
     vc->loadViewIfNeeded();
     if (animator) {
         animator->setParent(vc);
@@ -54,6 +63,7 @@ void QVViewController::presentViewController(QVViewController *vc, QVPresentAnim
         vc->raise();
         vc->show();
     }
+    QVPresentationCenter::shared().notify();
 }
 
 void QVViewController::dismissViewController(QVViewController *vc)
@@ -76,6 +86,7 @@ void QVViewController::dismissViewController(QVViewController *vc)
     } else {
         vc->removeFromPresenter();
     }
+    QVPresentationCenter::shared().notify();
 }
 
 void QVViewController::removeFromPresenter()

@@ -7,6 +7,21 @@
 
 class QVPresentAnimator;
 
+// Tells whenever a controller presents or dismisses another, or a busy cover
+// comes or goes, anywhere in the program: whoever decides what may start
+// looks again. Main thread.
+class QVPresentationCenter : public QObject
+{
+    Q_OBJECT
+
+public:
+    static QVPresentationCenter &shared();
+    void notify() { emit presentationChanged(); }
+
+signals:
+    void presentationChanged();
+};
+
 class QVViewController : public QWidget
 {
     Q_OBJECT

@@ -60,58 +60,63 @@ const DockRow kDockRows[QVMainViewController::kDockCount] = {
     {"main28", "main29", "main30", "String_15", &QVMainViewController::pasteAction},
 };
 
-// A menu item switched by the enabling operations: its identifier, its
-// command and whether a context-menu copy follows it.
-struct SwitchedItem {
+// A menu item the main view wires: its identifier, its command, whether a
+// context-menu copy follows it, and whether it is on from the load on (the
+// others wait for the enabling operations).
+struct OwnItem {
     const char *identifier;
     QVMainViewController::Command command;
     bool hasCopy;
+    bool fixed;
 };
 
-const SwitchedItem kCreateDir{"createDir", &QVMainViewController::createDir, true};
-const SwitchedItem kAddFile{"addFile", &QVMainViewController::addFile, true};
-const SwitchedItem kSaveFileTo{"saveFileTo", &QVMainViewController::saveFileTo, true};
-const SwitchedItem kCopy{"copy", &QVMainViewController::copyAction, true};
-const SwitchedItem kCut{"cut", &QVMainViewController::cutAction, false};
-const SwitchedItem kPaste{"paste", &QVMainViewController::pasteAction, true};
-const SwitchedItem kDelete{"delete", &QVMainViewController::deleteSelectedFiles, true};
-const SwitchedItem kSelectAll{"selecteAll", &QVMainViewController::selectedAllFiles, false};
-const SwitchedItem kRename{"rename", &QVMainViewController::renameAction, true};
-const SwitchedItem kAttribute{"attribute", &QVMainViewController::showProtectFileDetailInfo, false};
+const OwnItem kOwnItems[] = {
+    {"createDir", &QVMainViewController::createDir, true, false},
+    {"addFile", &QVMainViewController::addFile, true, false},
+    {"saveFileTo", &QVMainViewController::saveFileTo, true, false},
+    {"copy", &QVMainViewController::copyAction, true, false},
+    {"cut", &QVMainViewController::cutAction, false, false},
+    {"paste", &QVMainViewController::pasteAction, true, false},
+    {"delete", &QVMainViewController::deleteSelectedFiles, true, false},
+    {"selecteAll", &QVMainViewController::selectedAllFiles, false, false},
+    {"rename", &QVMainViewController::renameAction, true, false},
+    {"attribute", &QVMainViewController::showProtectFileDetailInfo, false, false},
+    {"lock", &QVMainViewController::lockAction, false, true},
+    {"detailInfo", &QVMainViewController::showProtectFileWithDetailList, false, true},
+    {"list", &QVMainViewController::showProtectFileWithList, false, true},
+    {"thumb", &QVMainViewController::showProtectFileWithThumb, false, true},
+    {"location", &QVMainViewController::showRsumeLocationSetting, false, true},
+    // Every main view reaches the lock-timeout dialog, also after a lock
+    // switched the item off.
+    {"timeout", &QVMainViewController::showTimeoutSetting, false, true},
+    {"changePW", &QVMainViewController::changePassword, false, true},
+    // Its copy is on from the start too.
+    {"backupData", &QVMainViewController::backUpData, true, true},
+    {"restoreData", &QVMainViewController::restoreData, false, true},
+    {"format", &QVMainViewController::formatVault, false, true},
+};
+
+const OwnItem *ownItem(const QString &identifier)
+{
+    for (const OwnItem &item : kOwnItems)
+        if (identifier == QLatin1String(item.identifier))
+            return &item;
+    return nullptr;
+}
 
 // The items each dock index switches, in the order they are switched.
-QList<SwitchedItem> itemsOfDockIndex(qint64 index)
+QList<const char *> itemsOfDockIndex(qint64 index)
 {
     switch (index) {
-    case QVMainViewController::DockRoot: return {kCreateDir, kAddFile, kSelectAll};
-    case QVMainViewController::DockAddFile: return {kAddFile};
-    case QVMainViewController::DockAddFolder: return {kCreateDir};
-    case QVMainViewController::DockCopy: return {kSaveFileTo, kCopy, kDelete};
-    case QVMainViewController::DockCut: return {kCut, kDelete};
-    case QVMainViewController::DockPaste: return {kPaste};
+    case QVMainViewController::DockRoot: return {"createDir", "addFile", "selecteAll"};
+    case QVMainViewController::DockAddFile: return {"addFile"};
+    case QVMainViewController::DockAddFolder: return {"createDir"};
+    case QVMainViewController::DockCopy: return {"saveFileTo", "copy", "delete"};
+    case QVMainViewController::DockCut: return {"cut", "delete"};
+    case QVMainViewController::DockPaste: return {"paste"};
     default: return {};
     }
 }
-
-// Items given a fixed command when the view loads.
-struct FixedItem {
-    const char *identifier;
-    QVMainViewController::Command command;
-};
-const FixedItem kFixedItems[] = {
-    {"lock", &QVMainViewController::lockAction},
-    {"detailInfo", &QVMainViewController::showProtectFileWithDetailList},
-    {"list", &QVMainViewController::showProtectFileWithList},
-    {"thumb", &QVMainViewController::showProtectFileWithThumb},
-    {"location", &QVMainViewController::showRsumeLocationSetting},
-    // Every main view reaches the lock-timeout dialog, also after a lock
-    // switched the item off.
-    {"timeout", &QVMainViewController::showTimeoutSetting},
-    {"changePW", &QVMainViewController::changePassword},
-    {"backupData", &QVMainViewController::backUpData},
-    {"restoreData", &QVMainViewController::restoreData},
-    {"format", &QVMainViewController::formatVault},
-};
 
 // Items copied into the context menu, with their tags.
 struct CopiedItem {
@@ -193,6 +198,13 @@ QVMainViewController::~QVMainViewController()
 
     // Another program's data stays; only our own entries go (the shell's rule).
     AppDelegate::clearOwnPasteboard();
+
+    disconnect(&QVPresentationCenter::shared(), nullptr, this, nullptr);
+    m_commandsWired = false;
+    // Whatever this view held is free again.
+    for (const QMenu *menu : mainMenus())
+        for (QAction *item : menuItems(menu))
+            QVMainMenu::setItemHeld(item, false);
 
     // The sign-in page's menus offer no vault commands.
     for (const QString &top : {QStringLiteral("mainItemSubOne"), QStringLiteral("mainItemSubTwo"),
@@ -359,6 +371,8 @@ void QVMainViewController::viewDidLoad()
 
     m_lockBtn->setNormalImg(namedImage("main6"));
     m_lockBtn->setHoverImg(namedImage("main7"));
+    // It looks the same while a dialog keeps it from acting.
+    m_lockBtn->setDisableImg(namedImage("main6"));
     m_lockBtn->setBtnTaget(this);
     {
         QPointer<QVMainViewController> self(this);
@@ -435,17 +449,13 @@ void QVMainViewController::wireMainMenu()
             continue;
         for (QAction *item : menuItems(menu)) {
             const QString id = item->objectName();
-            for (const FixedItem &fixed : kFixedItems)
-                if (id == QLatin1String(fixed.identifier))
-                    switchMenuItem(item, true, fixed.command);
+            if (const OwnItem *own = ownItem(id); own && own->fixed)
+                m_itemWanted.insert(id, true);
             for (const CopiedItem &copied : kCopiedItems)
                 if (id == QLatin1String(copied.identifier))
                     copies.append({item, copied.tag});
         }
     }
-
-    // The context menu does not exist yet: only the main menu is switched.
-    enableProtectDockBar(false, false, false, false, false, false, false, false);
 
     std::stable_sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) { return a.tag < b.tag; });
     m_protectTabMenu = new QMenu(this);
@@ -463,8 +473,12 @@ void QVMainViewController::wireMainMenu()
         item->setEnabled(false);
         m_protectTabMenu->addAction(item);
     }
-    switchMenuItem(acquireProtectMenuItemWithId(QStringLiteral("backupData")), true,
-                   &QVMainViewController::backUpData);
+
+    // From here on every change of what is shown over the view is looked at.
+    m_commandsWired = true;
+    connect(&QVPresentationCenter::shared(), &QVPresentationCenter::presentationChanged, this,
+            &QVMainViewController::refreshCommands);
+    enableProtectDockBar(false, false, false, false, false, false, false, false);
 }
 
 // ---- menus ----
@@ -519,6 +533,9 @@ void QVMainViewController::switchMenuItem(QAction *item, bool on, Command comman
     if (!item)
         return;
     if (on && command) {
+        // An identifier has one command: an item already ours stays as it is.
+        if (QVMainMenu::itemTarget(item) == this)
+            return;
         QPointer<QAction> sender(item);
         QVMainMenu::setItemAction(item, this, [this, sender, command] { (this->*command)(sender.data()); });
     } else {
@@ -535,45 +552,101 @@ QVHoverImgBtn *QVMainViewController::dockButton(qint64 index) const
 
 void QVMainViewController::enableWithIndex(qint64 index, bool enable)
 {
-    QVHoverImgBtn *btn = dockButton(index);
-    if (!btn)
+    if (index < 0 || index >= kDockCount)
         return;
-    btn->setIsEnable(enable);
-    for (const SwitchedItem &item : itemsOfDockIndex(index)) {
-        const QString id = QString::fromLatin1(item.identifier);
-        switchMenuItem(acquireMainMenuItemWithId(id), enable, item.command);
-        if (item.hasCopy)
-            switchMenuItem(acquireProtectMenuItemWithId(id), enable, item.command);
-    }
+    m_dockWanted[index] = enable;
+    for (const char *id : itemsOfDockIndex(index))
+        m_itemWanted.insert(QString::fromLatin1(id), enable);
+    refreshCommands();
 }
 
 void QVMainViewController::enableProtectDockBar(bool back, bool previous, bool home, bool addFile, bool addFolder,
                                                 bool copy, bool cut, bool paste)
 {
     const bool flags[kDockCount] = {back, previous, home, addFile, addFolder, copy, cut, paste};
-    for (qint64 i = 0; i < kDockCount; ++i)
-        m_dockButtons[i]->setIsEnable(flags[i]);
-    const std::pair<SwitchedItem, bool> items[] = {
-        {kCreateDir, addFolder}, {kAddFile, addFile}, {kSaveFileTo, copy},
-        {kCopy, copy},           {kCut, cut},         {kPaste, paste},
+    std::copy(std::begin(flags), std::end(flags), std::begin(m_dockWanted));
+    const std::pair<const char *, bool> items[] = {
+        {"createDir", addFolder}, {"addFile", addFile}, {"saveFileTo", copy},
+        {"copy", copy},           {"cut", cut},         {"paste", paste},
     };
-    for (const auto &[item, on] : items) {
-        const QString id = QString::fromLatin1(item.identifier);
-        switchMenuItem(acquireMainMenuItemWithId(id), on, item.command);
-        if (item.hasCopy)
-            switchMenuItem(acquireProtectMenuItemWithId(id), on, item.command);
-    }
+    for (const auto &[id, on] : items)
+        m_itemWanted.insert(QString::fromLatin1(id), on);
+    refreshCommands();
 }
 
 void QVMainViewController::enableRenameMenu(bool enable)
 {
-    switchMenuItem(acquireMainMenuItemWithId(QStringLiteral("rename")), enable, kRename.command);
-    switchMenuItem(acquireProtectMenuItemWithId(QStringLiteral("rename")), enable, kRename.command);
+    m_itemWanted.insert(QStringLiteral("rename"), enable);
+    refreshCommands();
 }
 
 void QVMainViewController::enableFileAttributeMenu(bool enable)
 {
-    switchMenuItem(acquireMainMenuItemWithId(QStringLiteral("attribute")), enable, kAttribute.command);
+    m_itemWanted.insert(QStringLiteral("attribute"), enable);
+    refreshCommands();
+}
+
+void QVMainViewController::setItemWanted(QObject *sender, bool wanted)
+{
+    const auto *item = qobject_cast<const QAction *>(sender);
+    if (!item || !ownItem(item->objectName()))
+        return;
+    m_itemWanted.insert(item->objectName(), wanted);
+    refreshCommands();
+}
+
+bool QVMainViewController::isCommandWanted(const QString &identifier) const
+{
+    return m_itemWanted.value(identifier, false);
+}
+
+bool QVMainViewController::isCovered() const
+{
+    if (m_isLocking || m_changePWWindow)
+        return true;
+    if (!presentedViewControllers().isEmpty() || isActivityIndicatorShown())
+        return true;
+    for (const QVViewController *area : {static_cast<const QVViewController *>(m_protectTabVC),
+                                         static_cast<const QVViewController *>(m_computerFileVC)})
+        if (area && !area->presentedViewControllers().isEmpty())
+            return true;
+    // The sign-in page under this view: what it shows besides this view.
+    if (const QVViewController *signIn = presentingViewController()) {
+        for (const QVViewController *vc : signIn->presentedViewControllers())
+            if (vc != this)
+                return true;
+        if (const auto *page = qobject_cast<const QVBaseViewController *>(signIn); page && page->isActivityIndicatorShown())
+            return true;
+    }
+    return false;
+}
+
+void QVMainViewController::refreshCommands()
+{
+    if (!m_commandsWired)
+        return;
+    const bool covered = isCovered();
+    for (qint64 i = 0; i < kDockCount; ++i)
+        m_dockButtons[i]->setIsEnable(m_dockWanted[i] && !covered);
+    m_lockBtn->setIsEnable(!covered);
+
+    // Each item by what was asked for; every item held while covered,
+    // those of others (quit, about) too.
+    const auto apply = [this, covered](QAction *item) {
+        if (!item || item->isSeparator() || item->menu())
+            return;
+        const QString id = item->objectName();
+        if (const OwnItem *own = ownItem(id))
+            switchMenuItem(item, isCommandWanted(id), own->command);
+        QVMainMenu::setItemHeld(item, covered);
+    };
+    for (const QMenu *menu : mainMenus())
+        for (QAction *item : menuItems(menu))
+            apply(item);
+    if (m_protectTabMenu)
+        for (QAction *item : m_protectTabMenu->actions())
+            if (const OwnItem *own = ownItem(item->objectName()); own && own->hasCopy)
+                apply(item);
 }
 
 // ---- focus ----

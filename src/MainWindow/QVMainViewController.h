@@ -26,6 +26,7 @@
 #include "QVMainViewControllerInterface.h"
 #include "QVPasteProtectFileOutAppModel.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -94,15 +95,28 @@ public:
     // their submenus), or null.
     QAction *acquireMainMenuItemWithId(const QString &identifier) const;
 
+    // The enabling operations record what the areas and the commands ask
+    // for and then run refreshCommands, which sets every dock button, the
+    // lock button and every menu item from that and from isCovered.
     void enableWithIndex(qint64 index, bool enable) override;
     void enableProtectDockBar(bool back, bool previous, bool home, bool addFile, bool addFolder, bool copy,
                               bool cut, bool paste);
     void enableRenameMenu(bool enable) override;
     void enableFileAttributeMenu(bool enable) override;
 
-    // Switches a menu item on (this controller as its one target, command as
-    // its action, with the item as sender) or off. A null item is skipped.
-    void switchMenuItem(QAction *item, bool on, Command command);
+    // The one place where commands are switched: a dock button or an item
+    // is on when it was asked for and nothing covers the view; while covered
+    // every item of the menu is held (those of others too), so neither a
+    // click nor a shortcut starts anything. Runs whenever a controller is
+    // presented or dismissed or a busy cover comes or goes.
+    void refreshCommands();
+    // A dialog, a progress, a prompt or the busy cover lies over this view
+    // or the sign-in page under it, the change-password window is open, or
+    // a lock is under way.
+    bool isCovered() const;
+    // Whether the enabling operations (or the load, for the fixed items)
+    // asked for the item with this identifier.
+    bool isCommandWanted(const QString &identifier) const;
 
     // Paste when the main window becomes key (never turns it off).
     void windowBecomeKey(QWindow *window);
@@ -190,6 +204,17 @@ private:
     // The main-menu items of a menu and its submenus, depth first.
     static QList<QAction *> menuItems(const QMenu *menu);
     QMenu *mainMenuWithId(const QString &identifier) const;
+    // Switches a menu item on (this controller as its one target, command as
+    // its action, with the item as sender) or off. A null item is skipped.
+    void switchMenuItem(QAction *item, bool on, Command command);
+    // A settings dialog takes its menu item (the sender) while it is open.
+    void setItemWanted(QObject *sender, bool wanted);
+
+    // What the enabling operations asked for, by dock index and by item.
+    bool m_dockWanted[kDockCount] = {};
+    QHash<QString, bool> m_itemWanted;
+    // Set once the menus are wired; until then nothing is switched.
+    bool m_commandsWired = false;
 
     QVDiskFileManager *m_manager = nullptr;
     QList<QMenu *> m_mainMenus;
@@ -238,6 +263,10 @@ private:
     // ---- end of transfer runner state ----
 
     // ---- maintenance state ----
+    // From the first lock request until the view goes: one lock per lock.
+    bool m_isLocking = false;
+    // The change-password window while it is open.
+    QPointer<QWidget> m_changePWWindow;
     void presentReminder(const QString &message, qint64 type);
     void showBackupProgress(QVProgressAlertView *progress, int &counter, quint64 total, quint64 done);
     void tickFormat(qint64 target);

@@ -52,6 +52,11 @@ void QVMainViewController::presentReminder(const QString &message, qint64 type)
 
 void QVMainViewController::lockAction(QObject *)
 {
+    // The button and the menu within the wait would log out twice.
+    if (m_isLocking)
+        return;
+    m_isLocking = true;
+    refreshCommands();
     if (m_computerFileVC)
         m_computerFileVC->setMainVC(nullptr);
     if (m_protectTabVC)
@@ -93,8 +98,15 @@ void QVMainViewController::changePassword(QObject *)
         });
     }
     // A child window of the main window, kept above it; it goes when closed.
+    // While it is open the main window starts nothing.
     windowController->setParent(window(), Qt::Window);
+    m_changePWWindow = windowController;
+    connect(windowController, &QVWindowController::windowClosed, this, [this] {
+        m_changePWWindow = nullptr;
+        refreshCommands();
+    });
     connect(windowController, &QVWindowController::windowClosed, windowController, &QObject::deleteLater);
+    refreshCommands();
     windowController->makeKeyAndOrderFront();
 }
 
@@ -246,21 +258,21 @@ void QVMainViewController::finishFormat()
 
 void QVMainViewController::showRsumeLocationSetting(QObject *sender)
 {
-    QPointer<QAction> item(qobject_cast<QAction *>(sender));
-    switchMenuItem(item, false, nullptr);
+    QPointer<QObject> item(sender);
+    setItemWanted(item, false);
     auto *dialog = new QVLocationSettingView;
     presentViewController(dialog, new QVPresentAnimator);
 
     QPointer<QVMainViewController> self(this);
     dialog->setCancelBlock([self, item] {
         if (self)
-            self->switchMenuItem(item, true, &QVMainViewController::showRsumeLocationSetting);
+            self->setItemWanted(item, true);
     });
     QVDiskFileManager *manager = m_manager;
     dialog->setSureBlock([self, item, manager](qint64 location, bool autoBackup, qint64 maximum, qint64 fixLocation) {
         if (!self)
             return;
-        self->switchMenuItem(item, true, &QVMainViewController::showRsumeLocationSetting);
+        self->setItemWanted(item, true);
         dispatchGlobal([self, manager, location, autoBackup, maximum, fixLocation] {
             const bool locationOk = manager->setCurrentBackupLocation(int(location));
             const bool autoOk = manager->setBackupSetting(autoBackup);
@@ -283,14 +295,14 @@ void QVMainViewController::showRsumeLocationSetting(QObject *sender)
 
 void QVMainViewController::showTimeoutSetting(QObject *sender)
 {
-    QPointer<QAction> item(qobject_cast<QAction *>(sender));
-    switchMenuItem(item, false, nullptr);
+    QPointer<QObject> item(sender);
+    setItemWanted(item, false);
     auto *dialog = new QVTimeoutSettingView;
     presentViewController(dialog, new QVPresentAnimator);
     QPointer<QVMainViewController> self(this);
     const auto giveBack = [self, item] {
         if (self)
-            self->switchMenuItem(item, true, &QVMainViewController::showTimeoutSetting);
+            self->setItemWanted(item, true);
     };
     dialog->setSureBlock(giveBack);
     dialog->setCancelBlock(giveBack);

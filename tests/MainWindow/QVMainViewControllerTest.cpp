@@ -129,13 +129,10 @@ TEST_F(MainViewTest, EnablingByDockIndexSwitchesTheButtonAndItsItems)
     for (const Row &row : rows) {
         for (const bool enable : {true, false}) {
             // Start each case from the opposite state of every watched item.
-            for (const QString &id : watched) {
-                view->switchMenuItem(menu.find(id), !enable, &QVMainViewController::copyAction);
-                view->switchMenuItem(view->acquireProtectMenuItemWithId(id), !enable,
-                                     &QVMainViewController::copyAction);
-            }
             for (qint64 i = 0; i < 8; ++i)
-                view->dockButton(i)->setIsEnable(!enable);
+                view->enableWithIndex(i, !enable);
+            view->enableRenameMenu(!enable);
+            view->enableFileAttributeMenu(!enable);
 
             view->enableWithIndex(row.index, enable);
             for (qint64 i = 0; i < 8; ++i)

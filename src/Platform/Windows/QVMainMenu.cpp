@@ -10,6 +10,7 @@
 namespace {
 
 const QString bindingName = QStringLiteral("qvItemBinding");
+const char *const heldProperty = "qvItemHeld";
 
 // Holds an item's action; deleting it switches the item off.
 class QVMenuItemBinding : public QObject
@@ -181,12 +182,12 @@ void QVMainMenu::setItemAction(QAction *item, QObject *target, std::function<voi
     if (!target || !action)
         return;
     auto *binding = new QVMenuItemBinding(item, target, std::move(action));
-    binding->m_triggered = connect(item, &QAction::triggered, binding, [binding] {
-        if (binding->m_target)
+    binding->m_triggered = connect(item, &QAction::triggered, binding, [binding, item] {
+        if (binding->m_target && !isItemHeld(item))
             binding->m_action();
     });
     binding->m_targetGone = connect(target, &QObject::destroyed, binding, [item] { clearItemAction(item); });
-    item->setEnabled(true);
+    item->setEnabled(!isItemHeld(item));
 }
 
 void QVMainMenu::clearItemAction(QAction *item)
@@ -209,6 +210,19 @@ QObject *QVMainMenu::itemTarget(const QAction *item)
 {
     QVMenuItemBinding *binding = bindingOf(item);
     return binding ? binding->m_target.data() : nullptr;
+}
+
+void QVMainMenu::setItemHeld(QAction *item, bool held)
+{
+    if (!item || item->menu() || item->isSeparator() || isItemHeld(item) == held)
+        return;
+    item->setProperty(heldProperty, held);
+    item->setEnabled(!held && itemTarget(item));
+}
+
+bool QVMainMenu::isItemHeld(const QAction *item)
+{
+    return item && item->property(heldProperty).toBool();
 }
 
 QMenu *QVMainMenu::buildProgramMenu()

@@ -56,6 +56,9 @@ public:
     static void clearItemAction(QAction *item);
     // The target of an item that is on; null when off.
     static QObject *itemTarget(const QAction *item);
+    // Items that hold a submenu are never held: their menu opens as ever.
+    static void setItemHeld(QAction *item, bool held);
+    static bool isItemHeld(const QAction *item);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
