@@ -25,6 +25,7 @@
 #include "QVBaseViewController.h"
 #include "QVMainViewControllerInterface.h"
 #include "QVPasteProtectFileOutAppModel.h"
+#include "QVTransferRunner.h"
 
 #include <QHash>
 #include <QList>
@@ -32,6 +33,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -47,7 +49,6 @@ class QVMainSplitView;
 class QVProgressAlertView;
 class QVProtectTabViewController;
 class QVSearchView;
-class QVTransferRunner;
 class QWindow;
 
 class QVMainViewController : public QVBaseViewController, public QVMainViewControllerInterface
@@ -173,6 +174,9 @@ public:
     void operateDiskWithSelectedFiles(const QVProtectFileWrapperList &files,
                                       const QVProtectFileWrapperPtr &destanceWrapper, bool isCopy) override;
     QVTransferRunner *transferRunner() const { return m_transferRunner; }
+    // What the runner asks of the session: the shared one unless set before
+    // the first transfer (tests put their own in).
+    void setTransferSession(std::shared_ptr<QVTransferRunner::Session> session);
 
     // ---- end of transfer runner ----
 
@@ -257,7 +261,7 @@ private:
 
     // ---- transfer runner state ----
     // Made with the controller: a worker may start a copy or move at once.
-    void makeTransferRunner();
+    void makeTransferRunner(std::shared_ptr<QVTransferRunner::Session> session = nullptr);
     QVTransferRunner *m_transferRunner = nullptr;
 
     // ---- end of transfer runner state ----

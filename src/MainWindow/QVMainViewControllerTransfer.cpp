@@ -5,7 +5,13 @@
 #include "QVProtectTabViewController.h"
 #include "QVTransferRunner.h"
 
-void QVMainViewController::makeTransferRunner()
+void QVMainViewController::setTransferSession(std::shared_ptr<QVTransferRunner::Session> session)
+{
+    delete m_transferRunner;
+    makeTransferRunner(std::move(session));
+}
+
+void QVMainViewController::makeTransferRunner(std::shared_ptr<QVTransferRunner::Session> session)
 {
     // The areas are read when a run needs them; the computer area may come later.
     QPointer<QVMainViewController> self(this);
@@ -27,7 +33,8 @@ void QVMainViewController::makeTransferRunner()
         if (self && self->m_computerFileVC)
             self->m_computerFileVC->reloadData();
     };
-    m_transferRunner = new QVTransferRunner(this, std::move(areas), QVTransferRunner::sharedSession(), this);
+    m_transferRunner = new QVTransferRunner(this, std::move(areas),
+                                            session ? std::move(session) : QVTransferRunner::sharedSession(), this);
 }
 
 void QVMainViewController::decodeSelectedProtectWrapper(const QVProtectItemList &items, const QVFileWrapperPtr &destanceWrapper)
