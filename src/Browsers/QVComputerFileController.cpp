@@ -1,6 +1,7 @@
 #include "QVComputerFileController.h"
 
 #include "QVComputerFolderTreeModel.h"
+#include "QVComputerFolderWatcher.h"
 #include "QVComputerTree.h"
 #include "QVDiskFileManager.h"
 #include "QVDispatch.h"
@@ -158,6 +159,7 @@ void QVComputerFileController::viewDidLoad()
     treeFont.setPixelSize(11);
     tree->setFont(treeFont);
     m_treeModel->followTree(&m_manager->computerTree());
+    m_folderWatcher = new QVComputerFolderWatcher(&m_manager->computerTree(), this);
 
     m_tableModel = new QVFolderSubFileTableModel(this);
     m_tableModel->followTree(&m_manager->computerTree());
@@ -191,8 +193,20 @@ void QVComputerFileController::viewDidLoad()
                 if (!m_selectingTreeNode)
                     loadFolderFileInfoWithOpenTreeFolder(false, false);
             });
-    connect(tree, &QTreeView::collapsed, this, [this] {
+    connect(tree, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        m_folderWatcher->setOpenInTree(m_treeModel->nodeAt(index), false);
         dispatchAfter(this, 0.1, QVQueue::Main, [this] { loadFolderFileInfoWithOpenTreeFolder(false, false); });
+    });
+    // A folder opened again is read again; opened the first time, its
+    // children are read as the tree fetches them.
+    connect(tree, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+        const QVFileWrapperPtr node = m_treeModel->nodeAt(index);
+        if (!node)
+            return;
+        const bool readBefore = node->hasSubFileLists();
+        m_folderWatcher->setOpenInTree(node, true);
+        if (readBefore)
+            m_folderWatcher->refresh(node);
     });
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableViewSelectionDidChange(); });
@@ -269,8 +283,10 @@ void QVComputerFileController::loadFolderFileInfoWithOpenTreeFolder(bool open, b
     if (!node)
         return;
     m_treeTableSelectedWrapper = node;
+    // A folder shown before is read again: things may have come and gone.
+    const bool readBefore = node->hasSubFileLists();
 
-    auto show = [this, node, open] {
+    auto show = [this, node, open, readBefore] {
         if (!node->isDirectory())
             return;
         const QModelIndex index = m_treeModel->indexOfNode(node);
@@ -278,6 +294,9 @@ void QVComputerFileController::loadFolderFileInfoWithOpenTreeFolder(bool open, b
             m_ui->computerFileTreeTable->expand(index);
         m_ui->folderSubFileTable->clearSelection();
         m_tableModel->setFolder(node);
+        m_folderWatcher->setShownFolder(node);
+        if (readBefore)
+            m_folderWatcher->refresh(node);
     };
     if (!autoSort) {
         show();

@@ -9,6 +9,10 @@
 // It is the volume detector's delegate: volume roots come and go with the
 // volumes, and the vault's drive going away ends the program.
 //
+// The area is live: the shown folder and the folders open in the tree are
+// read again when they change on disk, and when they are shown or opened
+// again (QVComputerFolderWatcher).
+//
 // Threads: every field and view is used on the main thread. Roots are read,
 // folders read from disk and items deleted on the global queue; a worker
 // only touches the disk and new nodes of its own, and the lists the views
@@ -29,6 +33,7 @@ class QMenu;
 class QSplitter;
 class QTableView;
 class QVComputerFolderTreeModel;
+class QVComputerFolderWatcher;
 class QVDiskFileManager;
 class QVFolderSubFileTableModel;
 class QVOutlineView;
@@ -103,6 +108,8 @@ public:
     QMenu *tableMenu() const { return m_menu; }
     QVComputerFolderTreeModel *treeModel() const { return m_treeModel; }
     QVFolderSubFileTableModel *tableModel() const { return m_tableModel; }
+    // Keeps the shown and the open folders in step with the disk.
+    QVComputerFolderWatcher *folderWatcher() const { return m_folderWatcher; }
 
 signals:
     // The roots were read and shown (once, after the view loads).
@@ -129,6 +136,7 @@ private:
     std::unique_ptr<Ui::QVComputerFileController> m_ui;
     QVComputerFolderTreeModel *m_treeModel = nullptr;
     QVFolderSubFileTableModel *m_tableModel = nullptr;
+    QVComputerFolderWatcher *m_folderWatcher = nullptr;
     QMenu *m_menu = nullptr;
     QAction *m_renameItem = nullptr;
     QAction *m_deleteItem = nullptr;

@@ -139,6 +139,8 @@ void QVComputerFolderTreeModel::followTree(QVComputerTree *tree)
             });
     connect(tree, &QVComputerTree::childrenReordered, this,
             [this](const QVFileWrapperPtr &parent) { syncChildren(parent); });
+    connect(tree, &QVComputerTree::childrenChanged, this,
+            [this](const QVFileWrapperPtr &parent) { syncChildren(parent); });
 }
 
 QVFileWrapperPtr QVComputerFolderTreeModel::nodeAt(const QModelIndex &index) const

@@ -6,6 +6,7 @@
 #include "QVTool.h"
 
 #include <QMimeData>
+#include <QSet>
 
 #include <algorithm>
 
@@ -52,6 +53,65 @@ void QVFolderSubFileTableModel::followTree(QVComputerTree *tree)
         if (parent && parent == m_folder)
             reload();
     });
+    connect(tree, &QVComputerTree::childrenChanged, this, [this](const QVFileWrapperPtr &parent) {
+        if (parent && parent == m_folder)
+            syncRows();
+    });
+}
+
+void QVFolderSubFileTableModel::syncRows()
+{
+    if (!m_folder)
+        return;
+    const QVFileWrapperList wanted = m_folder->allWithoutHiddenFileSubFileArray();
+    QSet<const QVFileWrapper *> want;
+    for (const QVFileWrapperPtr &node : wanted)
+        want.insert(node.get());
+
+    // Rows that left the list, in runs from the bottom.
+    for (int last = int(m_rows.size()) - 1; last >= 0;) {
+        if (want.contains(m_rows[last].get())) {
+            --last;
+            continue;
+        }
+        int first = last;
+        while (first > 0 && !want.contains(m_rows[first - 1].get()))
+            --first;
+        beginRemoveRows(QModelIndex(), first, last);
+        m_rows.remove(first, last - first + 1);
+        endRemoveRows();
+        last = first - 1;
+    }
+
+    QSet<const QVFileWrapper *> shown;
+    for (const QVFileWrapperPtr &node : std::as_const(m_rows))
+        shown.insert(node.get());
+    QVFileWrapperList added;
+    for (const QVFileWrapperPtr &node : wanted)
+        if (!shown.contains(node.get()))
+            added.append(node);
+    if (!added.isEmpty()) {
+        const int first = int(m_rows.size());
+        beginInsertRows(QModelIndex(), first, first + int(added.size()) - 1);
+        m_rows.append(added);
+        endInsertRows();
+    }
+
+    if (m_rows != wanted) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        for (const QModelIndex &index : from) {
+            const int row = int(wanted.indexOf(m_rows.value(index.row())));
+            to.append(row < 0 ? QModelIndex() : createIndex(row, index.column()));
+        }
+        m_rows = wanted;
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+    // Sizes and dates read again.
+    if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, ColumnCount - 1));
 }
 
 QVFileWrapperPtr QVFolderSubFileTableModel::nodeAt(int row) const

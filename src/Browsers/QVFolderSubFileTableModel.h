@@ -4,8 +4,8 @@
 // items for the vault area and taking vault items dropped from it.
 //
 // The rows are the model's own copy of the folder's list, swapped in on the
-// main thread (reload) or grown through the tree owner's insert signals, so
-// a view never reads a list while it is being written.
+// main thread (reload) or changed through the tree owner's signals, so a
+// view never reads a list while it is being written.
 #include "QVFileWrapper.h"
 #include "QVItemRoles.h"
 #include "QVMainViewControllerInterface.h"
@@ -38,6 +38,10 @@ public:
     QVFileWrapperPtr folder() const { return m_folder; }
     // Takes the shown folder's list again as it stands now.
     void reload();
+    // Brings the rows to the shown folder's list as it stands now, row by
+    // row: rows that left it are removed, new ones appended, then the order
+    // follows the list; rows kept keep their selection and are redrawn.
+    void syncRows();
     // Follows the owner's additions to the shown folder row by row.
     void followTree(QVComputerTree *tree);
 

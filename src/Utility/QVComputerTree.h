@@ -8,11 +8,11 @@
 // main thread in call order; nothing else edits the lists of a node that is,
 // or may become, shown.
 //
-// A computer node has three child lists (QVFileWrapper.h); each signal names
-// the list it is about, and a model follows the one it shows exactly as
-// QVVaultTree.h describes (rows are positions in that list). Reading a list
-// for the first time fills all three from disk; that is no change, since a
-// model reads the list before it shows any row of it.
+// A computer node has three child lists (QVFileWrapper.h); each insert
+// signal names the list it is about, and a model follows the one it shows
+// exactly as QVVaultTree.h describes (rows are positions in that list).
+// Reading a list for the first time fills all three from disk; that is no
+// change, since a model reads the list before it shows any row of it.
 #include "QVFileWrapper.h"
 
 #include <QObject>
@@ -41,9 +41,19 @@ public:
     explicit QVComputerTree(QObject *parent = nullptr);
     ~QVComputerTree() override;
 
-    // Appends child at the end of each list it joins.
+    // Appends child at the end of each list it joins. A child of the same
+    // name (an item written over, or one the lists kept after it went from
+    // disk) is replaced in its place instead: a name is listed once.
     void insertChild(const QVFileWrapperPtr &parent, const QVFileWrapperPtr &child,
                      QVComputerPlacement placement = QVComputerPlacement::AsListed);
+    // Brings parent's lists to entries, its folder as read from disk
+    // (QVFileWrapper::readEntries): children gone from disk leave every
+    // list, new ones join the lists they are read into, and the others keep
+    // their node and place and take the attributes read. A child missing
+    // from entries that is on disk now stays: it came after the read.
+    // Nothing while parent's lists were never read (their first read is
+    // fresh anyway).
+    void refreshChildren(const QVFileWrapperPtr &parent, const QVFileWrapperList &entries);
     // Sorts the three lists of parent (QVFileWrapper::sortFile).
     void sortChildren(const QVFileWrapperPtr &parent);
 
@@ -52,6 +62,10 @@ signals:
     void childrenInserted(const QVFileWrapperPtr &parent, QVComputerList list, int first, int last);
     void childrenAboutToBeReordered(const QVFileWrapperPtr &parent);
     void childrenReordered(const QVFileWrapperPtr &parent);
+    // parent's lists changed otherwise than by an append (a refresh, a
+    // replaced child): a model brings its own copy to the list it shows,
+    // row by row, and redraws the rows it keeps.
+    void childrenChanged(const QVFileWrapperPtr &parent);
 
 private:
     void onOwnerThread(std::function<void()> edit);

@@ -165,6 +165,27 @@ void QVFileWrapper::setFileIcon(const QIcon &fileIcon)
     m_fileIcon = fileIcon;
 }
 
+QVFileWrapperList QVFileWrapper::readEntries(const QString &folderPath)
+{
+    // Direct entries only: deeper levels are read when they are opened.
+    QVFileWrapperList children;
+    const QDir dir(folderPath);
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QFileInfo &entry : entries) {
+        auto child = std::make_shared<QVFileWrapper>();
+        // A link is not a folder of this one (a link to a folder above
+        // would make every walk endless).
+        child->m_isDirectory = entry.isDir() && !entry.isSymLink();
+        child->m_fileName = entry.fileName();
+        child->m_parentFolderPath = folderPath;
+        child->m_fileAttributes = QVFileAttributes::fromFileInfo(entry);
+        child->m_systemFileWrapper = entry;
+        children.append(child);
+    }
+    return children;
+}
+
 void QVFileWrapper::buildChildrenLocked() const
 {
     if (m_childrenBuilt)
@@ -176,21 +197,7 @@ void QVFileWrapper::buildChildrenLocked() const
     if (!m_isDirectory || m_systemFileWrapper.filePath().isEmpty())
         return;
 
-    // Direct entries only: deeper levels are read when they are opened.
-    const QString ownPath = joinComputerPath(m_parentFolderPath, m_fileName);
-    const QDir dir(m_systemFileWrapper.absoluteFilePath());
-    const QFileInfoList entries = dir.entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QFileInfo &entry : entries) {
-        auto child = std::make_shared<QVFileWrapper>();
-        // A link is not a folder of this one (a link to a folder above
-        // would make every walk endless).
-        child->m_isDirectory = entry.isDir() && !entry.isSymLink();
-        child->m_fileName = entry.fileName();
-        child->m_parentFolderPath = ownPath;
-        child->m_fileAttributes = QVFileAttributes::fromFileInfo(entry);
-        child->m_systemFileWrapper = entry;
-
+    for (const QVFileWrapperPtr &child : readEntries(joinComputerPath(m_parentFolderPath, m_fileName))) {
         m_allSubFileArray.append(child);
         if (!isHidden(child->m_fileName)) {
             m_allWithoutHiddenFileSubFileArray.append(child);
@@ -256,6 +263,22 @@ void QVFileWrapper::appendSubFile(const QVFileWrapperPtr &child, bool evenIfHidd
         if (folder)
             m_allSubFolderFileArray.append(child);
     }
+}
+
+void QVFileWrapper::setSubFileLists(const QVFileWrapperList &all, const QVFileWrapperList &withoutHidden,
+                                    const QVFileWrapperList &folders)
+{
+    Lock lock(m_mutex);
+    m_childrenBuilt = true;
+    m_allSubFileArray = deepCopy(all);
+    m_allWithoutHiddenFileSubFileArray = deepCopy(withoutHidden);
+    m_allSubFolderFileArray = deepCopy(folders);
+}
+
+bool QVFileWrapper::hasSubFileLists() const
+{
+    Lock lock(m_mutex);
+    return m_childrenBuilt;
 }
 
 void QVFileWrapper::appendToAllSubFiles(const QVFileWrapperPtr &child)

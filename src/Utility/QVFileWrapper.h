@@ -95,6 +95,14 @@ public:
     void appendSubFile(const QVFileWrapperPtr &child, bool evenIfHidden = false);
     // Appends a child to the full list only, building the lists first.
     void appendToAllSubFiles(const QVFileWrapperPtr &child);
+    // Sets the three lists in one step (lists a refresh worked out).
+    void setSubFileLists(const QVFileWrapperList &all, const QVFileWrapperList &withoutHidden,
+                         const QVFileWrapperList &folders);
+    // Whether the lists were read or set yet (the first access reads them).
+    bool hasSubFileLists() const;
+    // New nodes for the entries of the folder at folderPath as they are on
+    // disk now, in no defined order (any thread; touches no node).
+    static QVFileWrapperList readEntries(const QString &folderPath);
     // Sizes of the three lists (all, without hidden, folders), built first.
     struct QVSubFileCounts {
         qsizetype all = 0;

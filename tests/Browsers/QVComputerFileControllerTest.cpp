@@ -4,6 +4,7 @@
 #include "QVClock.h"
 #include "QVComputerFileController.h"
 #include "QVComputerFolderTreeModel.h"
+#include "QVComputerFolderWatcher.h"
 #include "QVComputerTree.h"
 #include "QVDiskFileManager.h"
 #include "QVDiskResultObjct.h"
@@ -361,7 +362,9 @@ TEST_F(ComputerAreaTest, DeleteKeepsAndNamesWhatCouldNotBeRemoved)
     EXPECT_TRUE(lastReminder().startsWith(text("String_93")));
     EXPECT_TRUE(lastReminder().contains("cmdline"));
     EXPECT_FALSE(lastReminder().contains("notes"));
-    EXPECT_EQ(tableNames(), (QStringList{"a.txt", "report.pdf", "taken.pdf", "cmdline"}));
+    // The table lists what the Desktop holds (the refused item is elsewhere).
+    EXPECT_TRUE(waitFor([this] { return tableNames() == QStringList{"a.txt", "report.pdf", "taken.pdf"}; }))
+        << tableNames().join(',').toStdString();
     EXPECT_FALSE(QFileInfo::exists(onDesktop(QStringLiteral("docs"))));
     EXPECT_FALSE(QFileInfo::exists(onDesktop(QStringLiteral("notes"))));
     EXPECT_TRUE(treeChildren(deskIndex).isEmpty()) << "the deleted folder leaves the tree";
@@ -481,6 +484,90 @@ TEST_F(ComputerAreaTest, ItemsAddedThroughTheOwnerShowInTableAndTree)
     EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(tableNames().last(), QStringLiteral("decoded"));
     EXPECT_EQ(treeChildren(desk), (QStringList{"docs", "decoded"}));
+}
+
+TEST_F(ComputerAreaTest, ItemsMadeOrRemovedOutsideAppearAndGoWhileTheFolderIsShown)
+{
+    const QModelIndex desk = expandedDesktop();
+    ASSERT_TRUE(vc->folderWatcher()->watchedPaths().contains(desktop()));
+    selectRows({"report.pdf"});
+
+    ASSERT_TRUE(QDir(desktop()).mkdir(QStringLiteral("made")));
+    touch(onDesktop(QStringLiteral("new.txt")));
+    touch(onDesktop(QStringLiteral(".hidden-new")));
+    ASSERT_TRUE(QFile::remove(onDesktop(QStringLiteral("notes"))));
+    const QStringList expected{"docs", "report.pdf", "a.txt", "taken.pdf", "made", "new.txt"};
+    ASSERT_TRUE(waitFor([&] {
+        QStringList now = tableNames();
+        now.sort();
+        QStringList want = expected;
+        want.sort();
+        return now == want;
+    })) << tableNames().join(',').toStdString();
+    EXPECT_TRUE(waitFor([&] { return treeChildren(desk) == QStringList{"docs", "made"}; }));
+    // The rows kept keep their place and the selection.
+    EXPECT_EQ(names(vc->selectedFiles()), QStringList{"report.pdf"});
+
+    // A file written over (the folder itself does not change) shows its new
+    // size once the folder is shown again, in the row it had.
+    const int row = rowOf(QStringLiteral("a.txt"));
+    touch(onDesktop(QStringLiteral("a.txt")), QByteArray(3000, 'x'));
+    vc->loadFolderFileInfoWithOpenTreeFolder(false, false);
+    EXPECT_TRUE(waitFor([&] { return table()->nodeAt(row)->fileAttributes().fileSize == 3000; }));
+    EXPECT_EQ(rowOf(QStringLiteral("a.txt")), row);
+
+    // A folder opened in the tree is watched too; closed, no longer.
+    const QModelIndex docs = tree()->index(0, 0, desk);
+    vc->computerFileTreeTable()->expand(docs);
+    const QString docsPath = onDesktop(QStringLiteral("docs"));
+    ASSERT_TRUE(vc->folderWatcher()->watchedPaths().contains(docsPath));
+    ASSERT_TRUE(QDir(docsPath).mkdir(QStringLiteral("deeper")));
+    EXPECT_TRUE(waitFor([&] { return treeChildren(docs) == QStringList{"inner", "deeper"}; }));
+    vc->computerFileTreeTable()->collapse(docs);
+    EXPECT_FALSE(vc->folderWatcher()->watchedPaths().contains(docsPath));
+}
+
+TEST_F(ComputerAreaTest, ANameIsListedOnceWhenADecodeWritesItAgain)
+{
+    // Deleted outside, written again by a decode before the area read the
+    // Desktop again: the decode's node takes the old one's row.
+    const QVFileWrapperPtr shown = vc->treeTableSelectedWrapper();
+    const int row = rowOf(QStringLiteral("a.txt"));
+    ASSERT_TRUE(QFile::remove(onDesktop(QStringLiteral("a.txt"))));
+    touch(onDesktop(QStringLiteral("a.txt")), "decoded");
+    auto decoded = QVFileWrapper::initWithURL(QUrl::fromLocalFile(onDesktop(QStringLiteral("a.txt"))));
+    manager.computerTree().insertChild(shown, decoded, QVComputerPlacement::EvenIfHidden);
+    EXPECT_EQ(tableNames().count(QStringLiteral("a.txt")), 1);
+    EXPECT_EQ(table()->nodeAt(row), decoded);
+    EXPECT_EQ(names(shown->allSubFileArray()).count(QStringLiteral("a.txt")), 1);
+
+    // A folder written over a file of its name: in the tree too, once.
+    const QModelIndex desk = expandedDesktop();
+    ASSERT_TRUE(QFile::remove(onDesktop(QStringLiteral("notes"))));
+    ASSERT_TRUE(QDir(desktop()).mkdir(QStringLiteral("notes")));
+    auto folder = QVFileWrapper::initWithURL(QUrl::fromLocalFile(onDesktop(QStringLiteral("notes"))));
+    manager.computerTree().insertChild(shown, folder, QVComputerPlacement::EvenIfHidden);
+    EXPECT_EQ(tableNames().count(QStringLiteral("notes")), 1);
+    EXPECT_EQ(treeChildren(desk), (QStringList{"docs", "notes"}));
+
+    // Once the area read the Desktop again, still once each.
+    QSignalSpy refreshed(vc->folderWatcher(), &QVComputerFolderWatcher::refreshed);
+    vc->folderWatcher()->refresh(shown);
+    ASSERT_TRUE(refreshed.wait(5000));
+    EXPECT_EQ(tableNames().count(QStringLiteral("a.txt")), 1);
+    EXPECT_EQ(tableNames().count(QStringLiteral("notes")), 1);
+    EXPECT_EQ(table()->nodeAt(row), decoded);
+}
+
+TEST_F(ComputerAreaTest, AShownFolderRemovedOutsideEmptiesTheTable)
+{
+    const QModelIndex desk = expandedDesktop();
+    vc->computerFileTreeTable()->selectionModel()->select(tree()->index(0, 0, desk),
+                                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_TRUE(waitFor([this] { return tableNames() == QStringList{"inner"}; })) << tableNames().join(',').toStdString();
+    ASSERT_TRUE(QDir(onDesktop(QStringLiteral("docs"))).removeRecursively());
+    EXPECT_TRUE(waitFor([this] { return tableNames().isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return treeChildren(desk).isEmpty(); }));
 }
 
 TEST_F(ComputerAreaTest, VolumesComeOnceAndGo)

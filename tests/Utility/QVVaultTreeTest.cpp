@@ -7,7 +7,11 @@
 #include "wait_for.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <atomic>
 #include <future>
 #include <memory>
@@ -179,6 +183,69 @@ TEST(QVComputerTree, AnnouncesEachListTheChildJoins)
                         "+? all 2", "+? shown 1", "+ all 2 of 3/2/1", "+ shown 1 of 3/2/1",
                         "+? all 3", "+ all 3 of 4/2/1",
                     }));
+}
+
+TEST(QVComputerTree, ARefreshBringsTheListsToTheDiskAndKeepsTheNodesThatStay)
+{
+    QTemporaryDir dir;
+    QDir disk(dir.path());
+    auto touch = [&](const char *name) {
+        QFile f(disk.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    for (const char *name : {"keep.txt", "gone.txt", "late.txt", "kind", ".decoded", "inner.txt"})
+        touch(name);
+    ASSERT_TRUE(disk.mkdir(QStringLiteral("sub")));
+    const QVFileWrapperPtr folder = QVFileWrapper::initWithURL(QUrl::fromLocalFile(dir.path()));
+    QVComputerTree tree;
+    auto child = [&](const char *name) {
+        return QVFileWrapper::initWithURL(QUrl::fromLocalFile(disk.filePath(QString::fromLatin1(name))));
+    };
+    const QVFileWrapperPtr keep = child("keep.txt"), gone = child("gone.txt"), late = child("late.txt"),
+                           kind = child("kind"), decoded = child(".decoded"), inner = child("inner.txt"),
+                           sub = child("sub");
+    // As the program left them: a decoded hidden name shown, a file decoded
+    // inside a new folder in the full list only, a name listed twice.
+    folder->setSubFileLists({keep, gone, late, kind, decoded, inner, sub, keep},
+                            {keep, gone, late, kind, decoded, sub, keep}, {sub});
+    int changes = 0;
+    QObject::connect(&tree, &QVComputerTree::childrenChanged, [&](auto) { ++changes; });
+
+    // The disk read: gone.txt removed, late.txt not yet seen (it is on disk
+    // again by the time the read arrives), kind is a folder now, new/ made.
+    ASSERT_TRUE(QFile::remove(disk.filePath(QStringLiteral("gone.txt"))));
+    ASSERT_TRUE(QFile::remove(disk.filePath(QStringLiteral("kind"))));
+    ASSERT_TRUE(disk.mkdir(QStringLiteral("kind")));
+    ASSERT_TRUE(disk.mkdir(QStringLiteral("new")));
+    QVFileWrapperList entries = QVFileWrapper::readEntries(dir.path());
+    entries.removeIf([](const QVFileWrapperPtr &e) { return e->fileName() == QLatin1String("late.txt"); });
+    tree.refreshChildren(folder, entries);
+
+    EXPECT_EQ(changes, 1);
+    const QVFileWrapperList all = folder->allSubFileArray();
+    QStringList allNames;
+    for (const QVFileWrapperPtr &n : all)
+        allNames.append(n->fileName());
+    EXPECT_EQ(allNames, (QStringList{"keep.txt", "late.txt", "kind", ".decoded", "inner.txt", "sub", "new"}));
+    EXPECT_EQ(all.at(0), keep);
+    EXPECT_EQ(all.at(1), late);
+    EXPECT_NE(all.at(2), kind);
+    EXPECT_TRUE(all.at(2)->isDirectory());
+    QStringList shown, folders;
+    for (const QVFileWrapperPtr &n : folder->allWithoutHiddenFileSubFileArray())
+        shown.append(n->fileName());
+    for (const QVFileWrapperPtr &n : folder->allSubFolderFileArray())
+        folders.append(n->fileName());
+    EXPECT_EQ(shown, (QStringList{"keep.txt", "late.txt", ".decoded", "sub", "kind", "inner.txt", "new"}));
+    EXPECT_EQ(folders, (QStringList{"sub", "kind", "new"}));
+
+    // Nothing new on disk: no change announced.
+    tree.refreshChildren(folder, QVFileWrapper::readEntries(dir.path()));
+    EXPECT_EQ(changes, 1);
+    // A folder whose lists were never read is left to its first read.
+    const QVFileWrapperPtr fresh = QVFileWrapper::initWithURL(QUrl::fromLocalFile(dir.path()));
+    tree.refreshChildren(fresh, {});
+    EXPECT_FALSE(fresh->hasSubFileLists());
 }
 
 // ---- a model over one folder node while runs on workers change it ----
