@@ -303,6 +303,9 @@ QString QVTransferPipeline::keptCopyName(const QString &name, bool isFolder, int
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         if (dot > 0 && dot < name.size() - 1)
             return QStringLiteral("%1(%2).%3").arg(name.left(dot), QString::number(n), name.mid(dot + 1));
+        // "a." has an empty extension: the name without it is "a".
+        if (dot > 0)
+            return QStringLiteral("%1(%2)").arg(name.left(dot), QString::number(n));
     }
     return QStringLiteral("%1(%2)").arg(name, QString::number(n));
 }

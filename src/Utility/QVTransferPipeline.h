@@ -120,7 +120,7 @@ public:
     static ChunkResult copyChunkLoop(const ChunkRead &read, const ChunkWrite &write, ChunkEnd end,
                                      quint64 byteCount, const std::function<bool(qint64)> &afterChunk);
 
-    // The n-th kept-copy name of an item: Photos(0); a(0).txt; notes(0); .profile(0).
+    // The n-th kept-copy name of an item: Photos(0); a(0).txt; notes(0); .profile(0); a(0) for "a.".
     static QString keptCopyName(const QString &name, bool isFolder, int n);
 
 private:

@@ -195,6 +195,8 @@ TEST(QVTransferPipeline, KeptCopyNames)
         {"a.txt", false, 1, "a(1).txt"},
         {"notes", false, 0, "notes(0)"},
         {".profile", false, 0, ".profile(0)"},
+        {"a.", false, 0, "a(0)"},  // an empty extension goes with its dot
+        {"a.", true, 0, "a.(0)"},
         {"archive.tar.gz", false, 2, "archive.tar(2).gz"},
         {"Photos", true, 0, "Photos(0)"},
         {"v1.2", true, 0, "v1.2(0)"},
