@@ -134,6 +134,7 @@ void QVMainViewController::backUpData(QObject *)
     progress->setMainTitle(text("String_60"));
     progress->setSubTitle(text("String_61"));
     QVDiskFileManager *manager = m_manager;
+    manager->lowerBackupCancel();
     progress->setCancelBlock([manager] { manager->cancelBackup(); });
     presentViewController(progress, new QVPresentAnimator);
 

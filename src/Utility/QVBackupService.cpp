@@ -157,7 +157,6 @@ QVBackupService::QVCopyOutcome QVBackupService::copyFolderFiles(const QString &s
         failure = QVTool::localized("String_66");
         return QVCopyOutcome::Failed;
     }
-    m_isCancelBackupAndRestore = false;
 
     QList<QVCopyItem> items;
     const std::shared_ptr<QVFileWrapper> sourceNode = QVFileWrapper::initWithURL(QUrl::fromLocalFile(source));
@@ -261,12 +260,18 @@ void QVBackupService::cancelBackup()
     m_isCancelBackupAndRestore = true;
 }
 
+void QVBackupService::lowerBackupCancel()
+{
+    m_isCancelBackupAndRestore = false;
+}
+
 // ---- backup ----
 
 void QVBackupService::backUpDiskDataProgressBlock(const QVBackupProgressBlock &progressBlock,
                                                     const QVBackupResultBlock &resultBlock)
 {
     QVSerialCall::Scope call(m_backupCall);
+    const CancelSpan span(m_isCancelBackupAndRestore);
     const QString vault = vaultFolderPath();
     if (!QFileInfo(vault).isDir())
         return report(resultBlock, false, QStringLiteral("未发现保管库"), QString());
@@ -351,6 +356,7 @@ void QVBackupService::RestoreDiskDataWithSelectedPath(const QString &path,
                                                         const QVBackupResultBlock &resultBlock)
 {
     QVSerialCall::Scope call(m_backupCall);
+    const CancelSpan span(m_isCancelBackupAndRestore);
     // Without a drive the vault path would be one at the file system's root.
     if (path.isEmpty() || !QFileInfo(path).isDir() || m_session.currentDiskPath().isEmpty())
         return report(resultBlock, false, QString(), QString());

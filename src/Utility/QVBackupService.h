@@ -45,8 +45,14 @@ public:
     // nothing and prunes nothing.
     void backUpDiskDataProgressBlock(const QVBackupProgressBlock &progressBlock,
                                      const QVBackupResultBlock &resultBlock);
-    // Stops a running backup or restore after its current chunk; never waits.
+    // Stops a running backup or restore after its current chunk, or the one
+    // about to start; never waits.
     void cancelBackup();
+    // Lowers the cancel flag. The backup command calls it on the main thread
+    // before it offers its cancel, so a cancel pressed before the copy starts
+    // counts; every backup and restore call lowers it when it ends, so a
+    // cancel never reaches a later call.
+    void lowerBackupCancel();
     // Returns once no backup or restore call is running (log-out waits here
     // after cancelBackup).
     void waitUntilIdle() { m_backupCall.waitUntilIdle(); }
@@ -110,8 +116,14 @@ private:
     QVStoreGate &m_store;
     const QVSessionState &m_session;
     QVVaultSettings &m_settings;
-    // One flag for backup and restore alike; lowered when a copy starts.
+    // One flag for backup and restore alike; see lowerBackupCancel.
     std::atomic<bool> m_isCancelBackupAndRestore{false};
+    // Lowers the flag when a backup or restore call ends.
+    struct CancelSpan
+    {
+        std::atomic<bool> &flag;
+        ~CancelSpan() { flag = false; }
+    };
     // Held by each backup and restore call, so log-out can wait for it.
     QVSerialCall m_backupCall;
 };

@@ -177,6 +177,7 @@ void QVDiskFileManager::logOutComplate(const QVDiskComplateBlock &complate)
     m_backup.cancelBackup();
     m_transfer.waitUntilIdle();
     m_backup.waitUntilIdle();
+    m_backup.lowerBackupCancel();  // nothing ran to take it
     {
         const auto lock = m_store.hold();
         fs_umount(); // not attached is fine: logging out twice succeeds

@@ -240,6 +240,7 @@ public:
         m_backup.backUpDiskDataProgressBlock(progressBlock, resultBlock);
     }
     void cancelBackup() { m_backup.cancelBackup(); }
+    void lowerBackupCancel() { m_backup.lowerBackupCancel(); }
     QList<std::shared_ptr<QVFileWrapper>> allBackUpFolders() { return m_backup.allBackUpFolders(); }
     void RestoreDiskDataWithSelectedPath(const QString &path, const QVBackupProgressBlock &progressBlock,
                                          const QVBackupResultBlock &resultBlock)

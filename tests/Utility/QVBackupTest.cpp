@@ -369,9 +369,23 @@ TEST_F(BackupTest, CancelledBackupRemovesItsFolderAndReportsSuccess)
     EXPECT_EQ(backupNames(documentsRoot()), QStringList());
     EXPECT_TRUE(manager.allBackUpFolders().isEmpty());
 
-    // The flag is lowered again by the next copy.
+    // The flag went down when that backup ended.
     EXPECT_TRUE(backUp().success);
     EXPECT_EQ(folderSnapshot(onlyBackup()), folderSnapshot(vault()));
+}
+
+// The command lowers the flag before it offers its cancel: a cancel pressed
+// before the copy starts stops the backup all the same.
+TEST_F(BackupTest, CancelPressedBeforeTheCopyStartsCounts)
+{
+    manager.lowerBackupCancel();
+    manager.cancelBackup();
+    const Result r = backUp();
+    EXPECT_TRUE(r.success);
+    EXPECT_EQ(r.message, text("String_65"));
+    EXPECT_TRUE(manager.allBackUpFolders().isEmpty());
+    EXPECT_TRUE(backUp().success);
+    EXPECT_EQ(manager.allBackUpFolders().size(), 1);
 }
 
 TEST_F(BackupTest, BackupWithoutAVaultFolderFails)
