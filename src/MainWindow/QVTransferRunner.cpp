@@ -12,6 +12,7 @@
 #include "QVTool.h"
 #include "QVTransmissionErrorView.h"
 
+#include <QFileInfo>
 #include <QUrl>
 
 #include <atomic>
@@ -99,7 +100,21 @@ struct QVTransferRunner::Run {
     int counter = 0;
     std::atomic<bool> ended{false};
     std::shared_ptr<Link> link;
+    // Decode: the destination folder's name; encode: the name of the folder
+    // the items come from. Set before the first report.
+    QString folderName;
 };
+
+namespace {
+
+// The last part of a computer folder's path; the root is "/".
+QString folderNameOf(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? QStringLiteral("/") : name;
+}
+
+} // namespace
 
 // The first node below w (w included, folders only below it) whose path is path.
 void QVTransferRunner::findWrapperFromWrapper(const QVFileWrapperPtr &w, const QString &path, QVFileWrapperList &result)
@@ -203,9 +218,11 @@ void QVTransferRunner::decodeSelectedProtectWrapper(const QVProtectItemList &ite
                 resolved.append(match);
         }
         run->itemCount = resolved.size();
+        // Where the files go.
+        run->folderName = destanceWrapper ? destanceWrapper->fileName() : QString();
         session->setNameProgressBlock(Kind::Decode, [this, run](quint64 total, quint64 done, const QString &name) {
             post(run, [this, run, total, done, name] {
-                showProgress(run, total, done, decodeEncodeTitle("String_64", name));
+                showProgress(run, total, done, decodeEncodeTitle("String_64", run->folderName, name));
             });
         });
         session->startDecoder(resolved, destanceWrapper, [this, run](const QVDiskResultObjct &result) {
@@ -272,9 +289,12 @@ void QVTransferRunner::encodeSelectedComputerFiles(const QVComputerItemList &ite
             }
         }
         run->itemCount = resolved.size();
+        // Where the files come from (a paste may bring them from anywhere).
+        if (!resolved.isEmpty() && resolved.first())
+            run->folderName = folderNameOf(resolved.first()->parentFolderPath());
         session->setNameProgressBlock(Kind::Encode, [this, run](quint64 total, quint64 done, const QString &name) {
             post(run, [this, run, total, done, name] {
-                showProgress(run, total, done, decodeEncodeTitle("String_89", name));
+                showProgress(run, total, done, decodeEncodeTitle("String_89", run->folderName, name));
             });
         });
         session->startEncoder(resolved, destanceWrapper, [this, run](const QVDiskResultObjct &result) {
@@ -311,10 +331,9 @@ void QVTransferRunner::operateDiskWithSelectedFiles(const QVProtectFileWrapperLi
 
 // ---- reports ----
 
-QString QVTransferRunner::decodeEncodeTitle(const char *key, const QString &itemName) const
+QString QVTransferRunner::decodeEncodeTitle(const char *key, const QString &folderName, const QString &itemName)
 {
-    const QVFileWrapperPtr shown = m_areas.computerTreeSelection ? m_areas.computerTreeSelection() : nullptr;
-    return QStringLiteral("%1...%2:%3").arg(text(key), shown ? shown->fileName() : QString(), itemName);
+    return QStringLiteral("%1...%2:%3").arg(text(key), folderName, itemName);
 }
 
 void QVTransferRunner::showProgress(const std::shared_ptr<Run> &run, quint64 total, quint64 done, const QString &title)

@@ -114,7 +114,7 @@ private:
     // Sent from the global queue: an answer resumes the run on its worker.
     void sendAnswer(std::function<void(Session &)> answer);
     void presentReminder(const QString &text, qint64 type);
-    QString decodeEncodeTitle(const char *key, const QString &itemName) const;
+    static QString decodeEncodeTitle(const char *key, const QString &folderName, const QString &itemName);
 
     QPointer<QVBaseViewController> m_presenter;
     Areas m_areas;

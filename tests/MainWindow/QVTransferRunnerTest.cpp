@@ -191,8 +191,10 @@ protected:
     }
     void startDecode()
     {
-        runner->decodeSelectedProtectWrapper({node(QStringLiteral("/"), QStringLiteral("a.bin"), false)},
-                                             QVFileWrapper::create());
+        const QVFileWrapperPtr downloads = QVFileWrapper::create();
+        downloads->setParentFolderPath(QStringLiteral("/home/u"));
+        downloads->setFileName(QStringLiteral("Downloads"));
+        runner->decodeSelectedProtectWrapper({node(QStringLiteral("/"), QStringLiteral("a.bin"), false)}, downloads);
         ASSERT_TRUE(waitFor([this] { return session->started(); }));
     }
     void startOperate(int items)
@@ -274,7 +276,21 @@ TEST_F(TransferRunnerTest, EstimateAtTheTwentiethReportThenEveryNineteenthAcross
     EXPECT_EQ(subtitles[25], none) << "fresh dialog after the pause";
     EXPECT_EQ(subtitles[37], none);
     EXPECT_EQ(subtitles[38], QStringLiteral("%1 00:00:06").arg(text("String_62")));  // 1521 MiB in 3.8 s
-    EXPECT_EQ(runner->progressView()->mainTitle(), QStringLiteral("%1...Desktop:a.bin").arg(text("String_64")));
+    // The folder the files go to, not the one selected in the computer area.
+    EXPECT_EQ(runner->progressView()->mainTitle(), QStringLiteral("%1...Downloads:a.bin").arg(text("String_64")));
+}
+
+// An encode names the folder its files come from, whatever the computer area shows.
+TEST_F(TransferRunnerTest, AnEncodeTitleNamesTheFolderTheFilesComeFrom)
+{
+    const QVFileWrapperPtr file = QVFileWrapper::create();
+    file->setParentFolderPath(QStringLiteral("/home/u/Pictures"));
+    file->setFileName(QStringLiteral("bigD.bin"));
+    runner->encodeSelectedComputerFiles({file}, node(QStringLiteral("/"), QStringLiteral("in"), true));
+    ASSERT_TRUE(waitFor([this] { return session->started(); }));
+    session->report(10, 5, QStringLiteral("bigD.bin"));
+    ASSERT_TRUE(waitFor([this] { return runner->progressView() != nullptr; }));
+    EXPECT_EQ(runner->progressView()->mainTitle(), QStringLiteral("%1...Pictures:bigD.bin").arg(text("String_89")));
 }
 
 TEST_F(TransferRunnerTest, ProgressIsFullForAnEmptyTotalAndCappedPastIt)
