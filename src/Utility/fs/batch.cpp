@@ -54,6 +54,7 @@ struct batch_state {
     std::unordered_set<std::string> doomed_paths;
     std::vector<object_id> moved;
     std::vector<std::pair<std::string, std::string>> order;  // (first, then) index paths
+    int lost = 0;  // errno of a commit that failed inside the open explicit batch
     bool record_loaded = false;
     std::set<std::string> record;  // hex ids of objects that may be named twice
 };
@@ -117,8 +118,7 @@ int write_record(const std::set<std::string> &ids)
 {
     const std::string path = vault_file("moves");
     if (ids.empty()) {
-        fs_before("unlink", path.c_str());
-        if (unlink(path.c_str()) < 0 && errno != ENOENT)
+        if (fs_before("unlink", path.c_str()) < 0 || (unlink(path.c_str()) < 0 && errno != ENOENT))
             return -1;
         return 0;
     }
@@ -152,8 +152,7 @@ int sync_vault_fs()
     int fd = open(vault, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    fs_before("syncfs", vault);
-    int rc = syncfs(fd);
+    int rc = fs_before("syncfs", vault) < 0 ? -1 : syncfs(fd);
     int err = errno;
     close(fd);
     errno = err;
@@ -366,8 +365,13 @@ int commit(bool keep_cache)
         int err = errno;
         for (size_t i = written; i < made; ++i)
             index_unstage(&staged[i]);
+        // Files closed earlier in the batch went with this commit: the
+        // batch's end reports it, whichever call met the failure.
+        if (s.explicit_depth.load() > 0 && !s.lost)
+            s.lost = err;
         // Nothing names the new objects yet: they go. Once some index is
-        // written they may be named, and stay.
+        // renamed into place (synced or not) they may be named, and stay;
+        // those it does not name are reclaimed at a later sign-in.
         if (written == 0)
             for (const pending_object &o : s.objects)
                 path_remove_with_parents(o.path.c_str());
@@ -462,6 +466,11 @@ int batch_end()
     if (s.explicit_depth.load() == 0)
         return fs_ctx ? 0 : (errno = EBADF, -1);
     int rc = commit(true);
+    if (rc == 0 && s.lost) {
+        rc = -1;
+        errno = s.lost;
+    }
+    s.lost = 0;
     if (--s.explicit_depth == 0)
         settle_cache();
     return rc;
@@ -480,6 +489,7 @@ void batch_forget()
     clear_pending();
     s.cache.clear();
     s.explicit_depth = 0;
+    s.lost = 0;
     s.record_loaded = false;
     s.record.clear();
 }

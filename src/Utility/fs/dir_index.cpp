@@ -219,8 +219,7 @@ int index_lock_create(const char *lock)
     const int flags = O_WRONLY | O_CREAT | O_EXCL;
     int fd = fs_open_create(lock, flags, 0666);
     if (fd < 0 && errno == EEXIST) {
-        fs_before("unlink", lock);
-        if (unlink(lock) == 0)
+        if (fs_before("unlink", lock) == 0 && unlink(lock) == 0)
             fd = fs_open_create(lock, flags, 0666);
     }
     return fd;
@@ -260,8 +259,10 @@ std::string folder_of(const char *path)
 
 } // namespace
 
-int index_write(dir_index *ix)
+int index_write(dir_index *ix, bool *published)
 {
+    if (published)
+        *published = false;
     if (!ix->path)
         return fail(EINVAL);
     // Written past the batch: a copy the batch kept would be stale.
@@ -271,11 +272,11 @@ int index_write(dir_index *ix)
     int fd = index_write_lock(ix, lock, &new_folder);
     if (fd < 0)
         return -1;
-    if (commit_file(fd, lock.c_str(), ix->path) < 0)
+    if (commit_file(fd, lock.c_str(), ix->path, published) < 0)
         return -1;
     // A new object folder's own name reaches the drive too.
     if (new_folder)
-        sync_parent_folder(folder_of(ix->path).c_str());
+        return sync_parent_folder(folder_of(ix->path).c_str());
     return 0;
 }
 
@@ -298,8 +299,7 @@ int index_stage(dir_index *ix, index_staged *out)
 
 int index_publish(const index_staged *staged)
 {
-    fs_before("rename", staged->path.c_str());
-    if (rename(staged->lock.c_str(), staged->path.c_str()) < 0) {
+    if (fs_before("rename", staged->path.c_str()) < 0 || rename(staged->lock.c_str(), staged->path.c_str()) < 0) {
         int saved = errno;
         unlink(staged->lock.c_str());
         return fail(saved);

@@ -57,11 +57,14 @@ int index_load_path(dir_index *ix, const char *prefix, const char *path);
 int index_read(dir_index *ix, const char *prefix, const char *path);
 // Inside a batch: gives ix back to the batch (written when the batch commits).
 // Else writes back when changed (through path + ".lock", flushed, renamed),
-// then clears ix. 0, or -1 with the errno of the failed write (old file kept).
+// then clears ix. 0, or -1 with the errno of the failed write (as
+// index_write: the old file kept, or after a failed sync old or new).
 int index_close(dir_index *ix);
 // Writes ix to its file now (path + ".lock", flushed, renamed, folder
-// synced); ix is kept. 0, or -1 with errno (old file kept).
-int index_write(dir_index *ix);
+// synced); ix is kept. 0, or -1 with errno: the old file kept, or, when
+// *published is set, a sync after the rename failed and the drive holds the
+// old file or the new one.
+int index_write(dir_index *ix, bool *published = nullptr);
 // An index written beside its file, not yet flushed nor put in place.
 struct index_staged {
     std::string path;         // the index file

@@ -2,18 +2,26 @@
 // rename never publishes a file whose bytes have not reached the device.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 
 // Called before every call that changes the drive (op is "create", "write",
-// "fsync", "rename", "unlink", "mkdir" or "rmdir"; path is "" when only a
-// descriptor is known). nullptr in normal runs; tests set it to stop or
-// record the store at chosen points.
-using fs_syscall_hook_fn = void (*)(const char *op, const char *path);
+// "fsync", "syncfs", "fchmod", "rename", "unlink", "mkdir" or "rmdir"; path
+// is "" when only a descriptor is known). It returns 0 to let the call run,
+// or an errno that the call then fails with, unmade. nullptr in normal runs;
+// tests set it to stop, record or fail the store at chosen points.
+using fs_syscall_hook_fn = int (*)(const char *op, const char *path);
 extern fs_syscall_hook_fn fs_syscall_hook;
-inline void fs_before(const char *op, const char *path)
+// 0, or -1 with the errno the hook chose for this call.
+inline int fs_before(const char *op, const char *path)
 {
-    if (fs_syscall_hook)
-        fs_syscall_hook(op, path ? path : "");
+    if (!fs_syscall_hook)
+        return 0;
+    int err = fs_syscall_hook(op, path ? path : "");
+    if (!err)
+        return 0;
+    errno = err;
+    return -1;
 }
 
 // open(2) for creating a store file: the hook, then open with O_NOFOLLOW so a
@@ -28,12 +36,17 @@ int write_fully(int fd, const void *buf, size_t len);
 int file_flush(int fd);
 
 // fsync of the folder that holds path (after a rename or a create in it).
+// 0, or -1 with errno: until it succeeds the names made in the folder may
+// not be on the drive. A file system that cannot sync a folder at all
+// (EINVAL, ENOSYS, ENOTSUP) counts as synced: it has nothing to flush.
 int sync_parent_folder(const char *path);
-// fsync of the folder path itself.
+// fsync of the folder path itself, as sync_parent_folder.
 int sync_folder(const char *path);
 
 // Flushes fd, closes it, renames tmp_path onto path and syncs the folder.
-// On failure tmp_path is removed, path is left as it was, errno kept, -1.
-// Once the rename is done the result is 0 (the folder sync is best effort).
-// fd is closed in every case.
-int commit_file(int fd, const char *tmp_path, const char *path);
+// 0 once all of it is on the drive. -1 with errno otherwise: before the
+// rename tmp_path is removed and path is left as it was; when the folder
+// sync after the rename fails, path may hold the old file or the new one
+// (whichever the drive kept, each whole), and *renamed is set. fd is closed
+// in every case.
+int commit_file(int fd, const char *tmp_path, const char *path, bool *renamed = nullptr);

@@ -5,6 +5,7 @@
 #include "config.h"
 #include "context.h"
 #include "dir_index.h"
+#include "durable.h"
 #include "fs_file.h"
 #include "handle_table.h"
 #include "path.h"
@@ -199,6 +200,8 @@ int fs_mkfs(const char *password, const char *hint)
     store_call call;
     batch_bypass bypass;
     batch_forget_indexes();
+    struct stat st;
+    const bool made = lstat(fs_ctx->vault_path, &st) < 0;
     if (mkdir_tolerant(fs_ctx->vault_path) < 0 || claim_vault() < 0)
         return -1;
     int check = root_index_check();
@@ -219,6 +222,9 @@ int fs_mkfs(const char *password, const char *hint)
         return -1;
     root.changed |= INDEX_CHANGED_ADDED;
     if (index_close(&root) < 0)
+        return -1;
+    // A vault folder made here is on the drive once the drive's folder is.
+    if (made && sync_parent_folder(fs_ctx->vault_path) < 0)
         return -1;
     fs_config_set("core.prompt", hint);
     return 0;
@@ -258,19 +264,28 @@ int fs_passwd(const char *old_password, const char *new_password, const char *hi
     // show the wrong hint at the next sign-in.
     char *old_hint = fs_config_get("core.prompt");
     if (store_hint(hint) < 0) {
+        // A rewrite whose sync failed may have put the new hint in place.
+        int err = errno;
+        store_hint(old_hint);
         free(old_hint);
+        errno = err;
         return -1;
     }
     unsigned char old_key[SHA1_DIGEST_SIZE];
     memcpy(old_key, fs_ctx->password_key, sizeof old_key);
     sha1_digest(new_password, strlen(new_password), fs_ctx->password_key);
     root.changed |= INDEX_CHANGED_REPLACED;
-    if (index_close(&root) < 0) {
-        // The index on the drive is still under the old password, with the
-        // old hint beside it again.
+    bool published = false;
+    if (index_write(&root, &published) < 0) {
+        // The old password and hint are put back. When only the sync after
+        // the rename failed, the drive may hold the index under the new
+        // password: it is written again under the old one, so a drive that
+        // still answers is left as the caller is told.
         int err = errno;
         memcpy(fs_ctx->password_key, old_key, sizeof old_key);
         OPENSSL_cleanse(old_key, sizeof old_key);
+        if (published)
+            index_write(&root);
         store_hint(old_hint);
         free(old_hint);
         errno = err;

@@ -27,6 +27,15 @@
 
 #include <cstdint>
 
+// A failed write or sync. A call returns success only once its change is on
+// the drive: every write, rename and folder sync it needs has succeeded. A
+// call whose write or sync fails returns -1 with that errno (fs_config_set
+// its code 4), and each item it changed then holds its old state or its new
+// one, each whole, never a mix: a sync that fails after a rename (a drive
+// pulled at that instant) leaves it to the drive which of the two it kept.
+// After a failed batch commit, each file of the batch stands whole or as it
+// was before the batch; nothing committed earlier is lost.
+
 // A file's contents are cut into parts of this many bytes; part n >= 1 is
 // listed in the folder index as "name?n" and hidden from listings.
 constexpr uint64_t FS_PART_SIZE = 536870912ull;
@@ -80,7 +89,8 @@ int fs_umount();
 // Creates the vault: the vault folder, an empty root index under password,
 // and the hint as "core.prompt" (nullptr hint removes it). Returns 0; -1:
 //   EBADF not attached or nullptr password; EEXIST the vault exists;
-//   else the errno of creating the vault folder or checking "index".
+//   else the errno of creating the vault folder, checking "index" or
+//   writing or syncing it.
 int fs_mkfs(const char *password, const char *hint);
 
 // Signs in. Returns the number of entries of the top folder (a missing root
@@ -94,8 +104,10 @@ int fs_login(const char *password);
 // "core.prompt" and rewrites the root index under new_password (a failed
 // rewrite puts the old hint back). Object files and the master key stay.
 // Returns the top folder's entry count; -1 as fs_login, EBADF also for a
-// nullptr new password, the errno of storing the hint (the password then
-// stays as it was).
+// nullptr new password, the errno of storing the hint or of writing or
+// syncing the root index. On -1 the old password and hint are put back; only
+// a drive that takes no write at all by then may keep the new password
+// (with its whole index, and the new hint or the old).
 int fs_passwd(const char *old_password, const char *new_password, const char *hint);
 
 // The password hint ("core.prompt"), malloc'ed; nullptr when missing or
@@ -109,7 +121,8 @@ char *fs_config_get(const char *key);
 
 // Stores value under key, or removes key when value is nullptr. Returns
 //   0 done; 1 invalid key; 2 key without section or name; 3 the existing file
-//   could not be read; 4 the new file could not be written or put in place;
+//   could not be read; 4 the new file could not be written, put in place or
+//   synced (a failed sync may leave the old file or the new one);
 //   5 nothing to remove or the key occurs more than once;
 //   -1 the lock file could not be created (also when detached: EBADF). A
 //   lock file left by a writer that died is removed first.
@@ -148,10 +161,11 @@ int fs_read(fs_handle handle, void *buffer, int length);
 // written file the status of ending its compressor (0 when sound, a
 // negative zlib status otherwise); -1:
 //   EBADF bad handle or not in use; the errno of a failed write (of the last
-//   bytes, or an earlier one) or of writing the index; EISDIR a folder of
-//   that name was made meanwhile; ENOENT its folder is gone. On -1 nothing
-//   is named and what the name held stays. The handle is released in every
-//   case but EBADF.
+//   bytes, or an earlier one) or of writing or syncing the index; EISDIR a
+//   folder of that name was made meanwhile; ENOENT its folder is gone. On -1
+//   what the name held stays, or, when only a sync after the index was put
+//   in place failed, the new file may stand, whole. The handle is released
+//   in every case but EBADF.
 int fs_close(fs_handle handle);
 
 // Removes a file with all its parts (an object that a second entry still
@@ -190,8 +204,10 @@ int fs_rmdir(const char *path);
 // work, and at fs_umount; a crash before a commit loses at most the files
 // of the batch, never one committed before it. Batches nest: the outermost
 // end closes the batch, every end commits. 0; -1 with errno: EBADF not
-// attached; the errno of a failed commit (the batch's files are then lost,
-// the vault stays as the last commit left it).
+// attached; the errno of a failed write or sync of this commit or of an
+// earlier one inside the batch (by its bound, or before a move), which lost
+// files whose close had returned 0 (each file of the batch then stands whole
+// or as before it; see the top of this file).
 int fs_batch_begin();
 int fs_batch_end();
 

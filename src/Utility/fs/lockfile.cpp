@@ -27,8 +27,7 @@ int lock_path_acquire(exclusive_file *lk, const char *path, bool claimed)
     strbuf_append_str(&lk->path, ".lock");
     int fd = create_exclusive(lk->path.buf);
     if (fd < 0 && errno == EEXIST && claimed) {
-        fs_before("unlink", lk->path.buf);
-        if (unlink(lk->path.buf) == 0)
+        if (fs_before("unlink", lk->path.buf) == 0 && unlink(lk->path.buf) == 0)
             fd = create_exclusive(lk->path.buf);
         else
             errno = EEXIST;
@@ -58,8 +57,8 @@ void lock_path_release(exclusive_file *lk)
         return;
     int saved = errno;
     close(lk->fd);
-    fs_before("unlink", lk->path.buf);
-    unlink(lk->path.buf);
+    if (fs_before("unlink", lk->path.buf) == 0)
+        unlink(lk->path.buf);
     lk->fd = -1;
     lk->active = 0;
     errno = saved;

@@ -261,7 +261,8 @@ fail:
 
 int mkdir_tolerant(const char *path)
 {
-    fs_before("mkdir", path);
+    if (fs_before("mkdir", path) < 0)
+        return -1;
     if (mkdir(path, 0777) == 0)
         return 0;
     int saved = errno;
@@ -280,7 +281,8 @@ int mkdir_tolerant(const char *path)
 
 int path_remove_with_parents(const char *path)
 {
-    fs_before("unlink", path);
+    if (fs_before("unlink", path) < 0)
+        return -1;
     if (unlink(path) < 0 && errno != ENOENT && errno != ENOTDIR)
         return -1;
     std::string p(path);
@@ -289,8 +291,7 @@ int path_remove_with_parents(const char *path)
         if (slash == std::string::npos || slash == 0)
             break;
         p.resize(slash);
-        fs_before("rmdir", p.c_str());
-        if (rmdir(p.c_str()) < 0)
+        if (fs_before("rmdir", p.c_str()) < 0 || rmdir(p.c_str()) < 0)
             break;
     }
     return 0;

@@ -152,6 +152,7 @@ TEST_F(BatchTest, KeptIndexesFollowTheDrive)
             fail_next = false;
             unlink((std::string(path) + ".lock").c_str());
         }
+        return 0;
     };
     EXPECT_FALSE(put("docs/two", {'2', '2'}));
     fs_syscall_hook = nullptr;

@@ -14,11 +14,12 @@ namespace {
 int countdown = 0;  // hook calls left before the kill; 0 counts only
 int counted = 0;
 
-void kill_at_countdown(const char *, const char *)
+int kill_at_countdown(const char *, const char *)
 {
     ++counted;
     if (countdown > 0 && --countdown == 0)
         raise(SIGKILL);
+    return 0;
 }
 
 struct recorded_call {
@@ -26,7 +27,11 @@ struct recorded_call {
 };
 std::vector<recorded_call> recorded;
 
-void record(const char *op, const char *path) { recorded.push_back({op, path}); }
+int record(const char *op, const char *path)
+{
+    recorded.push_back({op, path});
+    return 0;
+}
 
 class CrashTest : public VaultTest {
 protected:
