@@ -459,6 +459,16 @@ void append_text(strbuf *out, const char *text, size_t begin, size_t end, bool e
         strbuf_append_char(out, '\n');
 }
 
+// The old file's permission bits onto the new one. Best effort where the
+// file system keeps no modes (FAT answers ENOSYS or EPERM): 0, or -1 with
+// errno for a real failure.
+int copy_mode(int fd, mode_t mode)
+{
+    if (fs_before("fchmod", "") < 0 || fchmod(fd, mode & 07777) < 0)
+        return errno == ENOSYS || errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP ? 0 : -1;
+    return 0;
+}
+
 int write_and_commit(exclusive_file *lk, const char *path, const strbuf *text)
 {
     if (write_fully(lk->fd, text->buf, text->len) < 0)
@@ -512,7 +522,7 @@ int config_file_update(const char *path, const char *key, const char *value, boo
         return CONFIG_NOTHING_OR_MULTIPLE;
     if (stat_rc < 0 || (st.st_size > 0 && map.p == MAP_FAILED))
         return CONFIG_CANNOT_READ;
-    if (fchmod(lk.fd, st.st_mode & 07777) < 0)
+    if (copy_mode(lk.fd, st.st_mode) < 0)
         return CONFIG_CANNOT_WRITE;
 
     const char *text = map.p == MAP_FAILED ? "" : static_cast<const char *>(map.p);

@@ -249,4 +249,29 @@ TEST_F(SyncFaultTest, PulledDriveNeverReportsSuccessFalsely)
     }
 }
 
+// A file system without modes (FAT answers ENOSYS or EPERM): copying the
+// configuration's mode is skipped and the rewrite goes through; a real
+// failure of it still fails the rewrite.
+TEST_F(SyncFaultTest, ModeCopyIsBestEffort)
+{
+    for (int err : {ENOSYS, EPERM, ENOTSUP, EOPNOTSUPP}) {
+        fresh();
+        {
+            syscall_fault fault("fchmod", 1, err, true);
+            EXPECT_EQ(fs_config_set("core.prompt", "changed"), 0) << err;
+            EXPECT_EQ(fs_passwd("secret", "other", "new hint"), 0) << err;
+            EXPECT_EQ(fault.refused().size(), 2u) << err;
+        }
+        reattach({"other"});
+        EXPECT_EQ(prompt(), "new hint") << err;
+        EXPECT_EQ(fails([] { return fs_login("secret"); }), EACCES) << err;
+    }
+    fresh();
+    {
+        syscall_fault fault("fchmod", 1, EIO);
+        EXPECT_EQ(fs_config_set("core.prompt", "changed"), 4);
+    }
+    EXPECT_EQ(prompt(), "hint");
+}
+
 } // namespace
