@@ -5,6 +5,7 @@
 #include "QVFileWrapper.h"
 #include "QVProtectFileWrapper.h"
 #include "fs.h"
+#include "fs/durable.h"
 #include "node_names.h"
 
 #include <QDir>
@@ -701,6 +702,28 @@ TEST_F(QVTransferTest, EncodeIntoAFullDriveStopsAndLeavesTheVaultReadable)
     EXPECT_EQ(vaultBytes("/kept.txt"), QByteArray("kept"));
     EXPECT_TRUE(child(root, "kept.txt"));
     manager.logOutComplate([](const QVDiskResultObjct &) {});
+}
+
+// The drive failing the sync that puts a run's files on it (a stick pulled
+// then): the run ends as a failed file, not as a success.
+TEST_F(QVTransferTest, EncodeWhoseCommitFailsEndsAsAFailedFile)
+{
+    writeFile(mac("in/a.txt"), "a");
+    writeFile(mac("in/b.txt"), "b");
+    // The folder's sync right after its index was renamed into place fails.
+    static bool renamed;
+    renamed = false;
+    fs_syscall_hook = [](const char *op, const char *path) {
+        if (strcmp(op, "rename") == 0)
+            renamed = QByteArray(path).endsWith("/.Quorvault/index");
+        else if (renamed && strcmp(op, "fsync") == 0)
+            return EIO;
+        return 0;
+    };
+    const std::vector<std::string> lines = encode({"in/a.txt", "in/b.txt"}, root);
+    fs_syscall_hook = nullptr;
+    EXPECT_EQ(lines, std::vector<std::string>{"8+1 8 error=b.txt"});
+    manager.cancelEncodeFile();
 }
 
 // 20,000 selected items on a thread with a 512 KiB stack: every one meets a
