@@ -20,6 +20,7 @@ import filecmp
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -80,31 +81,34 @@ class Journey:
     # ---- machinery ----
 
     def start_x(self):
-        # A display number of its own, above the ones people and other test
-        # runs take by hand; a number taken meanwhile makes Xvfb exit, and the
-        # next one is tried.
-        for number in range(40, 100):
-            if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
-                continue
-            xvfb = subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            end = time.time() + 10
-            while time.time() < end and xvfb.poll() is None and not os.path.exists("/tmp/.X11-unix/X%d" % number):
-                time.sleep(0.05)
-            if xvfb.poll() is None and os.path.exists("/tmp/.X11-unix/X%d" % number):
-                self.xvfb = xvfb
-                self.display = ":%d" % number
-                os.environ["DISPLAY"] = self.display
-                if subprocess.run(["xdotool", "getmouselocation"], stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL).returncode == 0:
-                    return
-                xvfb.terminate()
-                xvfb.wait()
-                self.xvfb = None
-            elif xvfb.poll() is None:
-                xvfb.kill()
-                xvfb.wait()
-        raise StepFailed("no free display for Xvfb")
+        # Xvfb picks a free display itself and writes its number on a pipe once
+        # it accepts clients: it claims the number by binding the socket, so two
+        # runs started together can never share one (checking for a free number
+        # first and then starting a server on it can).
+        read_end, write_end = os.pipe()
+        errors = open(os.path.join(self.shots, "xvfb.log"), "w")
+        try:
+            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
+                                     "-nolisten", "tcp"],
+                                    stdout=subprocess.DEVNULL, stderr=errors, pass_fds=(write_end,))
+        finally:
+            os.close(write_end)
+            errors.close()
+        self.xvfb = xvfb
+        number = b""
+        end = time.time() + 20
+        with os.fdopen(read_end, "rb", buffering=0) as pipe:
+            while not number.endswith(b"\n"):
+                left = end - time.time()
+                if left <= 0 or not select.select([pipe], [], [], left)[0]:
+                    raise StepFailed("Xvfb named no display in 20 s (see xvfb.log)")
+                chunk = pipe.read(16)
+                if not chunk:
+                    raise StepFailed("Xvfb exited before naming a display (see xvfb.log)")
+                number += chunk
+        self.display = ":" + number.decode().strip()
+        os.environ["DISPLAY"] = self.display
+        self.note("display " + self.display)
 
     def start_app(self):
         env = dict(os.environ)
