@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <vector>
 
 using Lock = std::lock_guard<std::recursive_mutex>;
@@ -19,6 +20,24 @@ std::recursive_mutex &QVProtectFileWrapper::treeMutex()
     static std::recursive_mutex mutex;
     return mutex;
 }
+
+// The children by vaultNameHash of their names; raw pointers, as the child
+// list holds the nodes.
+struct QVProtectFileWrapper::ChildNames
+{
+    std::unordered_multimap<size_t, const QVProtectFileWrapper *> byName;
+
+    void add(const QVProtectFileWrapper *child) { byName.emplace(vaultNameHash(child->m_fileName), child); }
+    void remove(const QVProtectFileWrapper *child)
+    {
+        auto [at, end] = byName.equal_range(vaultNameHash(child->m_fileName));
+        for (; at != end; ++at)
+            if (at->second == child) {
+                byName.erase(at);
+                return;
+            }
+    }
+};
 
 QVProtectFileWrapper::QVProtectFileWrapper() = default;
 
@@ -96,7 +115,14 @@ QString QVProtectFileWrapper::fileName() const
 void QVProtectFileWrapper::setFileName(const QString &fileName)
 {
     Lock lock(treeMutex());
+    if (const QVProtectFileWrapperPtr parent = m_parentWrapper.lock())
+        parent->forgetChildNames();
     m_fileName = fileName;
+}
+
+void QVProtectFileWrapper::forgetChildNames() const
+{
+    m_childNames.reset();
 }
 
 QString QVProtectFileWrapper::iconName() const
@@ -167,6 +193,7 @@ QVProtectFileWrapperList QVProtectFileWrapper::allSubFileArray() const
 void QVProtectFileWrapper::setAllSubFileArray(const QVProtectFileWrapperList &allSubFileArray)
 {
     Lock lock(treeMutex());
+    forgetChildNames();
     m_allSubFileArray = QVProtectFileWrapperList(allSubFileArray.cbegin(), allSubFileArray.cend());
 }
 
@@ -185,12 +212,35 @@ void QVProtectFileWrapper::appendSubFile(const QVProtectFileWrapperPtr &child)
 {
     Lock lock(treeMutex());
     m_allSubFileArray.append(child);
+    if (m_childNames && child)
+        m_childNames->add(child.get());
 }
 
 bool QVProtectFileWrapper::removeSubFile(const QVProtectFileWrapperPtr &child)
 {
     Lock lock(treeMutex());
-    return m_allSubFileArray.removeOne(child);
+    if (!m_allSubFileArray.removeOne(child))
+        return false;
+    if (m_childNames && child)
+        m_childNames->remove(child.get());
+    return true;
+}
+
+bool QVProtectFileWrapper::holdsChild(const QString &name, bool isFolder) const
+{
+    Lock lock(treeMutex());
+    if (!m_childNames) {
+        m_childNames = std::make_unique<ChildNames>();
+        m_childNames->byName.reserve(size_t(m_allSubFileArray.size()));
+        for (const QVProtectFileWrapperPtr &child : m_allSubFileArray)
+            if (child)
+                m_childNames->add(child.get());
+    }
+    auto [at, end] = m_childNames->byName.equal_range(vaultNameHash(name));
+    for (; at != end; ++at)
+        if (at->second->m_isDirectory == isFolder && sameVaultName(at->second->m_fileName, name))
+            return true;
+    return false;
 }
 
 bool QVProtectFileWrapper::containsSubFile(const QVProtectFileWrapperPtr &child) const
@@ -281,6 +331,19 @@ bool QVProtectFileWrapper::sameVaultName(const QString &a, const QString &b)
             return false;
     }
     return true;
+}
+
+size_t QVProtectFileWrapper::vaultNameHash(const QString &name)
+{
+    // FNV-1a over the UTF-16 units, ASCII letters folded as sameVaultName does.
+    size_t hash = 14695981039346656037ull;
+    for (const QChar c : name) {
+        char16_t unit = c.unicode();
+        if (unit >= u'A' && unit <= u'Z')
+            unit = char16_t(unit + 32);
+        hash = (hash ^ unit) * 1099511628211ull;
+    }
+    return hash;
 }
 
 QVProtectFileWrapperPtr QVProtectFileWrapper::makeFolderNode(const QString &parentFolderPath, const QString &name,

@@ -116,6 +116,11 @@ public:
     // Position of child among the children; -1 when it is not there.
     qsizetype indexOfSubFile(const QVProtectFileWrapperPtr &child) const;
     qsizetype subFileCount() const;
+    // Does a child of that kind have this name, as the store compares names?
+    // Answered from an index of the children's names, built on first use
+    // and kept up as children come, go or are renamed (a rename reaches the
+    // index of the folder its parent link points at).
+    bool holdsChild(const QString &name, bool isFolder) const;
     // Rewrites parentFolderPath of the whole subtree below this folder from
     // its own path, in one step under the tree lock.
     void rewriteSubtreePaths();
@@ -135,6 +140,8 @@ public:
     static bool isSafeVaultName(const QString &name);
     // Names as the store compares them: ignoring ASCII letter case only.
     static bool sameVaultName(const QString &a, const QString &b);
+    // A hash that is equal for names sameVaultName finds equal.
+    static size_t vaultNameHash(const QString &name);
 
     // New nodes, not attached (parent link empty, no children), dated with
     // createDateString: a folder (the folder icon, type folder, size 0) and
@@ -152,6 +159,9 @@ public:
     static void sortFileArray(QVProtectFileWrapperList &array, qint64 type);
 
 private:
+    struct ChildNames;
+    void forgetChildNames() const;
+
     bool m_isDirectory = false;
     bool m_isRootWrapper = false;
     bool m_isRootContainerWrapper = false;
@@ -164,4 +174,5 @@ private:
     QString m_createDateString;
     QVProtectFileWrapperList m_allSubFileArray;
     qint64 m_folderLever = 0;
+    mutable std::unique_ptr<ChildNames> m_childNames;  // null until holdsChild
 };

@@ -4,34 +4,22 @@
 #include "QVTool.h"
 #include "QVVaultTree.h"
 
-namespace {
-
-// Conflict test of encode and copy or move: a child of the same kind whose
-// name equals the candidate as the store compares names.
-bool vaultFolderHolds(const QVVaultNodePtr &folder, const QString &name, bool isFolder)
-{
-    std::lock_guard tree(QVProtectFileWrapper::treeMutex());
-    for (const QVVaultNodePtr &child : folder->allSubFileArray())
-        if (child && child->isDirectory() == isFolder && QVProtectFileWrapper::sameVaultName(child->fileName(), name))
-            return true;
-    return false;
-}
-
-} // namespace
-
 bool QVVaultDestinationSteps::targetExists(qint64 index, const QString &name) const
 {
     const bool folder = isFolder(index);
-    for (const auto &[addedName, addedFolder] : m_added)
-        if (addedFolder == folder && QVProtectFileWrapper::sameVaultName(addedName, name))
+    const auto [first, end] = m_added.equal_range(QVProtectFileWrapper::vaultNameHash(name));
+    for (auto at = first; at != end; ++at)
+        if (at->second.second == folder && QVProtectFileWrapper::sameVaultName(at->second.first, name))
             return true;
-    return vaultFolderHolds(m_destination, name, folder);
+    return m_destination->holdsChild(name, folder);
 }
 
 void QVVaultDestinationSteps::add(const QVVaultNodePtr &folder, const QVVaultNodePtr &node)
 {
-    if (folder == m_destination)
-        m_added.push_back({node->fileName(), node->isDirectory()});
+    if (folder == m_destination) {
+        const QString name = node->fileName();
+        m_added.emplace(QVProtectFileWrapper::vaultNameHash(name), std::pair(name, node->isDirectory()));
+    }
     m_context.vaultTree.insertChild(folder, node);
 }
 

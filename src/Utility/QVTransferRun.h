@@ -23,6 +23,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -162,7 +163,9 @@ protected:
     static QVVaultNodePtr newVaultFileNode(const QVVaultNodePtr &folder, const QString &name, quint64 size);
 
     QVVaultNodePtr m_destination;
-    std::vector<std::pair<QString, bool>> m_added;
+    // What the run added to the destination (name, is a folder), by
+    // QVProtectFileWrapper::vaultNameHash of the name.
+    std::unordered_multimap<size_t, std::pair<QString, bool>> m_added;
 };
 
 // The three runs. reportsProgress of decode is its progress slot: an empty

@@ -232,3 +232,57 @@ TEST(QVProtectFileWrapper, ConcurrentEditsAndReadsStayConsistent)
     (void)seen;
     EXPECT_EQ(parent->allSubFileArray().size(), rounds - (rounds + 2) / 3);
 }
+
+// The name index follows every way a child list or a child's name changes.
+TEST(QVProtectFileWrapper, HoldsChildFollowsTheChildList)
+{
+    auto folder = makeNode("p", 0, 0, {}, true);
+    auto attach = [&](const QVProtectFileWrapperPtr &child) {
+        child->setParentWrapper(folder);
+        folder->appendSubFile(child);
+        return child;
+    };
+    const auto file = attach(makeNode("Report.PDF", 4, 1));
+    const auto sub = attach(makeNode("Photos", 0, 0, {}, true));
+    // Before the first question and after it, additions count alike.
+    EXPECT_TRUE(folder->holdsChild("report.pdf", false));
+    const auto late = attach(makeNode("late.txt", 4, 1));
+
+    struct Case {
+        const char *name;
+        bool isFolder;
+        bool held;
+    };
+    const Case cases[] = {
+        {"REPORT.pdf", false, true},  // ASCII case is ignored
+        {"Report.PDF", true, false},  // a folder is not a file
+        {"photos", true, true},
+        {"photos", false, false},
+        {"LATE.TXT", false, true},
+        {"Report.PD", false, false},
+        {"", false, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(folder->holdsChild(c.name, c.isFolder), c.held) << c.name;
+
+    // Non-ASCII letters compare exactly, as the store compares them.
+    attach(makeNode(QStringLiteral("Ärger.txt"), 4, 1));
+    EXPECT_TRUE(folder->holdsChild(QStringLiteral("Ärger.TXT"), false));
+    EXPECT_FALSE(folder->holdsChild(QStringLiteral("ärger.txt"), false));
+
+    folder->removeSubFile(late);
+    EXPECT_FALSE(folder->holdsChild("late.txt", false));
+    file->setFileName("notes.txt");
+    EXPECT_FALSE(folder->holdsChild("report.pdf", false));
+    EXPECT_TRUE(folder->holdsChild("NOTES.txt", false));
+    folder->setAllSubFileArray({sub});
+    EXPECT_FALSE(folder->holdsChild("notes.txt", false));
+    EXPECT_TRUE(folder->holdsChild("Photos", true));
+    // A name taken twice stays held until both are gone.
+    const auto twinA = attach(makeNode("twin", 6, 1));
+    const auto twinB = attach(makeNode("TWIN", 6, 1));
+    folder->removeSubFile(twinA);
+    EXPECT_TRUE(folder->holdsChild("twin", false));
+    folder->removeSubFile(twinB);
+    EXPECT_FALSE(folder->holdsChild("twin", false));
+}
