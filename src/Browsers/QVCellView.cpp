@@ -1,6 +1,7 @@
 #include "QVCellView.h"
 
 #include "QVItemRoles.h"
+#include "QVNamedImage.h"
 #include "QVTableRowView.h"
 #include "QVTool.h"
 
@@ -23,9 +24,9 @@ QIcon QVCellView::imageNamed(const QString &iconName)
         if (qobject_cast<QApplication *>(QCoreApplication::instance()))
             icon = QFileIconProvider().icon(QFileIconProvider::Folder);
         if (icon.isNull() || icon.availableSizes().isEmpty())
-            icon = QIcon(QStringLiteral(":/images/FolderClose.svg"));
+            icon = QVNamedImage::icon("FolderClose");
     } else if (!iconName.isEmpty()) {
-        const QString path = QStringLiteral(":/images/%1.svg").arg(iconName);
+        const QString path = QVNamedImage::path(iconName);
         if (QFile::exists(path))
             icon = QIcon(path);
     }

@@ -37,11 +37,6 @@
 
 namespace {
 
-QString localized(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
-
 QVComputerFileController::QVOpenFileAction &openFileAction()
 {
     static QVComputerFileController::QVOpenFileAction action;
@@ -212,9 +207,9 @@ void QVComputerFileController::viewDidLoad()
             [this] { tableViewSelectionDidChange(); });
 
     m_menu = new QMenu(this);
-    m_renameItem = m_menu->addAction(localized("String_16"), this, [this] { renameAction(); });
+    m_renameItem = m_menu->addAction(QVTool::localized("String_16"), this, [this] { renameAction(); });
     m_renameItem->setObjectName(QStringLiteral("rename"));
-    m_deleteItem = m_menu->addAction(localized("String_17"), this, [this] { deleteAction(); });
+    m_deleteItem = m_menu->addAction(QVTool::localized("String_17"), this, [this] { deleteAction(); });
     m_deleteItem->setObjectName(QStringLiteral("delete"));
     connect(table, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
         menuWillOpen(position);
@@ -432,7 +427,7 @@ void QVComputerFileController::renameAction()
     if (!node)
         return;
     auto *input = new QVSingleInputAlertView;
-    input->setPleaseHolderString(localized("String_95"));
+    input->setPleaseHolderString(QVTool::localized("String_95"));
     QPointer<QVComputerFileController> self(this);
     input->setSureBlock([self, node](const QString &text) {
         if (self)
@@ -446,22 +441,22 @@ void QVComputerFileController::renameNode(const QVFileWrapperPtr &node, const QS
     // The typed name is checked before an extension is added to it: an
     // empty name must not become ".pdf".
     if (typed.isEmpty()) {
-        presentReminder(localized("String_99"), QVReminderView::Notice);
+        presentReminder(QVTool::localized("String_99"), QVReminderView::Notice);
         return;
     }
     const QString newName = renamedFileName(*node, typed);
     if (!QVTool::checkFileName(newName)) {
-        presentReminder(localized("String_98"), QVReminderView::Notice);
+        presentReminder(QVTool::localized("String_98"), QVReminderView::Notice);
         return;
     }
     const QString newPath = QVFileWrapper::joinComputerPath(node->parentFolderPath(), newName);
     const QFileInfo target(newPath);
     if (target.exists() || target.isSymLink()) {
-        presentReminder(localized("String_69"), QVReminderView::Notice);
+        presentReminder(QVTool::localized("String_69"), QVReminderView::Notice);
         return;
     }
     if (!QDir().rename(node->filePath(), newPath)) {
-        presentReminder(localized("String_97"), QVReminderView::Notice);
+        presentReminder(QVTool::localized("String_97"), QVReminderView::Notice);
         return;
     }
 
@@ -475,7 +470,7 @@ void QVComputerFileController::renameNode(const QVFileWrapperPtr &node, const QS
     }
     m_ui->folderSubFileTable->clearSelection();
     m_tableModel->reload();
-    presentReminder(localized("String_96"), QVReminderView::Success);
+    presentReminder(QVTool::localized("String_96"), QVReminderView::Success);
 }
 
 void QVComputerFileController::deleteAction()
@@ -492,7 +487,7 @@ void QVComputerFileController::deleteAction()
         return;
 
     auto *question = new QVTwoBtnReminderView;
-    question->setTitleString(localized("String_94"));
+    question->setTitleString(QVTool::localized("String_94"));
     QPointer<QVComputerFileController> self(this);
     const QVFileWrapperPtr folder = m_tableModel->folder();
     question->setSureBlock([self, nodes, folder] {
@@ -525,14 +520,14 @@ void QVComputerFileController::finishDelete(const QVFileWrapperPtr &folder, cons
     m_ui->folderSubFileTable->clearSelection();
     m_tableModel->reload();
     if (failed.isEmpty()) {
-        presentReminder(localized("String_92"), QVReminderView::Success);
+        presentReminder(QVTool::localized("String_92"), QVReminderView::Success);
         return;
     }
     // Whatever could not be removed stays listed, and is named.
     QStringList names;
     for (const QVFileWrapperPtr &node : failed)
         names.append(node->fileName());
-    presentReminder(QStringLiteral("%1\n%2").arg(localized("String_93"), names.join(QStringLiteral(", "))),
+    presentReminder(QStringLiteral("%1\n%2").arg(QVTool::localized("String_93"), names.join(QStringLiteral(", "))),
                     QVReminderView::Failure);
 }
 

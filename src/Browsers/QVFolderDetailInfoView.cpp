@@ -19,17 +19,17 @@ QVFolderDetailInfoView::~QVFolderDetailInfoView() = default;
 
 QString QVFolderDetailInfoView::numberText(quint32 number)
 {
-    return QVDialogLook::localized("String_131") + QString::number(number);
+    return QVTool::localized("String_131") + QString::number(number);
 }
 
 QString QVFolderDetailInfoView::sizeText(quint64 size)
 {
-    return QVDialogLook::localized("String_132") + QVTool::formattedFileSize(size);
+    return QVTool::localized("String_132") + QVTool::formattedFileSize(size);
 }
 
 QString QVFolderDetailInfoView::pathText(const QVProtectFileWrapper &folder)
 {
-    return QVDialogLook::localized("String_130") + folder.filePath();
+    return QVTool::localized("String_130") + folder.filePath();
 }
 
 void QVFolderDetailInfoView::loadView()
@@ -40,17 +40,17 @@ void QVFolderDetailInfoView::loadView()
 
 void QVFolderDetailInfoView::viewDidLoad()
 {
-    m_ui->titleF->setText(QVDialogLook::localized("String_128"));
+    m_ui->titleF->setText(QVTool::localized("String_128"));
     QVDialogLook::applyPanelLook(m_ui->deskView);
     QVDialogLook::applyTitleBarLook(m_ui->deskBarView);
     QVDialogLook::applySureButtonLook(m_ui->sureBtn);
-    m_ui->sureBtn->setTitle(QVDialogLook::localized("String_1"));
+    m_ui->sureBtn->setTitle(QVTool::localized("String_1"));
     m_ui->sureBtn->setTarget(this);
     m_ui->sureBtn->setAction([this](QVHoverButton *) { closeAction(); });
 
     if (!m_myWrapper)
         return;
-    m_ui->FolderNameF->setText(QVDialogLook::localized("String_129") + m_myWrapper->fileName());
+    m_ui->FolderNameF->setText(QVTool::localized("String_129") + m_myWrapper->fileName());
     m_ui->FolderPathF->setPlainText(pathText(*m_myWrapper));
 
     // The walk reads the tree under its lock on a worker; the answer is

@@ -1,5 +1,7 @@
 #include "QVOutlineView.h"
 
+#include "QVNamedImage.h"
+
 #include <QHeaderView>
 #include <QIcon>
 #include <QPainter>
@@ -56,8 +58,8 @@ void QVOutlineView::drawBranches(QPainter *painter, const QRect &rect, const QMo
     // indentation cell next to the row.
     if (!model() || !model()->hasChildren(index))
         return;
-    static const QIcon closed(QStringLiteral(":/images/FolderClose.svg"));
-    static const QIcon open(QStringLiteral(":/images/FolderOpen.svg"));
+    static const QIcon closed = QVNamedImage::icon("FolderClose");
+    static const QIcon open = QVNamedImage::icon("FolderOpen");
     const int cell = indentation();
     const QRect mark(rect.right() - cell + 1 + (cell - 14) / 2, rect.center().y() - 7, 14, 14);
     (isExpanded(index) ? open : closed).paint(painter, mark);

@@ -27,10 +27,6 @@ namespace {
 
 constexpr int kIndicatorSide = 30;
 
-QString localized(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
 
 } // namespace
 
@@ -416,7 +412,7 @@ void QVProtectTabViewController::openFile(const QVProtectFileWrapperPtr &file)
             if (!path.isEmpty())
                 self->m_fileOpener(QUrl::fromLocalFile(path));
             else
-                self->presentReminder(main, localized("String_101"), QVReminderView::Failure);
+                self->presentReminder(main, QVTool::localized("String_101"), QVReminderView::Failure);
         });
     });
 }
@@ -439,7 +435,7 @@ void QVProtectTabViewController::acceptDroppedProtectFiles(const QVProtectFileWr
 void QVProtectTabViewController::acceptDropWhileSearching()
 {
     if (m_mainVC)
-        presentReminder(m_mainVC->mainViewController(), localized("String_100"), QVReminderView::Notice);
+        presentReminder(m_mainVC->mainViewController(), QVTool::localized("String_100"), QVReminderView::Notice);
 }
 
 void QVProtectTabViewController::sendFilesOutApplication(const QVProtectFileWrapperList &files,

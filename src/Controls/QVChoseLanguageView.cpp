@@ -2,6 +2,7 @@
 
 #include "QVChoseLanguageCellView.h"
 #include "QVLanguageMenuDeskView.h"
+#include "QVNamedImage.h"
 #include "QVTool.h"
 
 #include <QAbstractListModel>
@@ -98,7 +99,7 @@ void QVChoseLanguageView::setTitleSize(double size)
 void QVChoseLanguageView::setArrowImage(const QString &name)
 {
     m_arrowImageName = name;
-    const QString path = QStringLiteral(":/images/%1.svg").arg(name);
+    const QString path = QVNamedImage::path(name);
     m_menuBtn->setIcon(QFile::exists(path) ? QIcon(path) : QIcon());
 }
 

@@ -2,6 +2,7 @@
 
 #include "QVCornerCustomView.h"
 #include "QVHoverButton.h"
+#include "QVNamedImage.h"
 #include "QVTool.h"
 
 #include <QFile>
@@ -66,14 +67,10 @@ void applyCloseButtonLook(QVHoverButton *closeBtn)
     closeBtn->setHoverBackColor(QColor(60, 60, 60));
 }
 
-QString localized(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
 
 QPixmap namedImage(const QString &name, int side)
 {
-    const QString path = QStringLiteral(":/images/%1.svg").arg(name);
+    const QString path = QVNamedImage::path(name);
     if (!QFile::exists(path))
         return {};
     return QIcon(path).pixmap(side, side);

@@ -19,8 +19,6 @@ void applyCancelButtonLook(QVHoverButton *cancelBtn);
 // The close button of a title bar: a light cross on the bar's black.
 void applyCloseButtonLook(QVHoverButton *closeBtn);
 
-// The text of a localisation key in the current language.
-QString localized(const char *key);
 // A named image, or a null pixmap when the image is missing.
 QPixmap namedImage(const QString &name, int side);
 

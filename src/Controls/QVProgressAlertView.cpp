@@ -1,6 +1,7 @@
 #include "QVProgressAlertView.h"
 
 #include "QVDialogLook.h"
+#include "QVTool.h"
 #include "ui_QVProgressAlertView.h"
 
 QVProgressAlertView::QVProgressAlertView(QWidget *parent) : QVViewController(parent) {}
@@ -56,12 +57,12 @@ void QVProgressAlertView::viewDidLoad()
 {
     QVDialogLook::applyPanelLook(m_ui->deskView);
     m_ui->progressBar->setProgress(0);
-    m_cancelBtn->setTitle(QVDialogLook::localized("String_44"));
+    m_cancelBtn->setTitle(QVTool::localized("String_44"));
     QVDialogLook::applyCancelButtonLook(m_cancelBtn);
     m_cancelBtn->setTarget(this);
     m_cancelBtn->setAction([this](QVHoverButton *) { cancelAction(); });
     m_ui->titleLab->setText(m_mainTitle);
-    m_ui->subTitleLab->setText(m_subTitle.isNull() ? QVDialogLook::localized("String_61") : m_subTitle);
+    m_ui->subTitleLab->setText(m_subTitle.isNull() ? QVTool::localized("String_61") : m_subTitle);
     if (m_hiddenCancelBtn)
         removeCancelBtn();
 }

@@ -1,6 +1,7 @@
 #include "QVReminderView.h"
 
 #include "QVDialogLook.h"
+#include "QVTool.h"
 #include "ui_QVReminderView.h"
 
 #include <QFontMetrics>
@@ -35,7 +36,7 @@ void QVReminderView::viewDidLoad()
     QVDialogLook::applyTitleBarLook(m_ui->deskBarView);
     QVDialogLook::applySureButtonLook(m_ui->sureBtn);
     QVDialogLook::applyCloseButtonLook(m_ui->closeBtn);
-    m_ui->sureBtn->setTitle(QVDialogLook::localized("String_1"));
+    m_ui->sureBtn->setTitle(QVTool::localized("String_1"));
     m_ui->sureBtn->setTarget(this);
     m_ui->sureBtn->setAction([this](QVHoverButton *) { sureAction(); });
     m_ui->closeBtn->setTarget(this);

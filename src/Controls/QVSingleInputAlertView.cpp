@@ -1,6 +1,7 @@
 #include "QVSingleInputAlertView.h"
 
 #include "QVDialogLook.h"
+#include "QVTool.h"
 #include "ui_QVSingleInputAlertView.h"
 
 #include <QFocusEvent>
@@ -34,8 +35,8 @@ void QVSingleInputAlertView::viewDidLoad()
     QVDialogLook::applySureButtonLook(m_ui->sureBtn);
     QVDialogLook::applyCancelButtonLook(m_ui->cancelBtn);
     QVDialogLook::applyCloseButtonLook(m_ui->closeBtn);
-    m_ui->sureBtn->setTitle(QVDialogLook::localized("String_1"));
-    m_ui->cancelBtn->setTitle(QVDialogLook::localized("String_44"));
+    m_ui->sureBtn->setTitle(QVTool::localized("String_1"));
+    m_ui->cancelBtn->setTitle(QVTool::localized("String_44"));
     m_ui->sureBtn->setTarget(this);
     m_ui->sureBtn->setAction([this](QVHoverButton *) { sureAction(); });
     m_ui->cancelBtn->setTarget(this);

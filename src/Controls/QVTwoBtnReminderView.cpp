@@ -1,6 +1,7 @@
 #include "QVTwoBtnReminderView.h"
 
 #include "QVDialogLook.h"
+#include "QVTool.h"
 #include "ui_QVTwoBtnReminderView.h"
 
 QVTwoBtnReminderView::QVTwoBtnReminderView(QWidget *parent) : QVViewController(parent) {}
@@ -27,8 +28,8 @@ void QVTwoBtnReminderView::viewDidLoad()
     QVDialogLook::applySureButtonLook(m_ui->sureBtn);
     QVDialogLook::applyCancelButtonLook(m_ui->cancelBtn);
     // Only an unset title falls back; a caller may ask for an empty one.
-    m_ui->sureBtn->setTitle(m_sureTitle.isNull() ? QVDialogLook::localized("String_1") : m_sureTitle);
-    m_ui->cancelBtn->setTitle(m_cancelTitle.isNull() ? QVDialogLook::localized("String_44") : m_cancelTitle);
+    m_ui->sureBtn->setTitle(m_sureTitle.isNull() ? QVTool::localized("String_1") : m_sureTitle);
+    m_ui->cancelBtn->setTitle(m_cancelTitle.isNull() ? QVTool::localized("String_44") : m_cancelTitle);
     m_ui->sureBtn->setTarget(this);
     m_ui->sureBtn->setAction([this](QVHoverButton *) { sureAction(); });
     m_ui->cancelBtn->setTarget(this);

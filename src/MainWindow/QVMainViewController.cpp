@@ -6,13 +6,14 @@
 #include "QVComputerFileController.h"
 #include "QVCornerCustomView.h"
 #include "QVDiskFileManager.h"
+#include "QVDiskInfoView.h"
 #include "QVDispatch.h"
 #include "QVHoverImgBtn.h"
-#include "QVDiskInfoView.h"
 #include "QVMainMenu.h"
 #include "QVMainSplitView.h"
-#include "QVSearchView.h"
+#include "QVNamedImage.h"
 #include "QVProtectTabViewController.h"
+#include "QVSearchView.h"
 #include "QVTool.h"
 
 #include <QAction>
@@ -29,16 +30,6 @@
 #include <algorithm>
 
 namespace {
-
-QString localized(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
-
-QIcon namedImage(const char *name)
-{
-    return QIcon(QStringLiteral(":/images/%1.svg").arg(QString::fromLatin1(name)));
-}
 
 // One row of the dock table.
 struct DockRow {
@@ -369,10 +360,10 @@ void QVMainViewController::viewDidLoad()
 
     setFocusLocation(FocusNone);
 
-    m_lockBtn->setNormalImg(namedImage("main6"));
-    m_lockBtn->setHoverImg(namedImage("main7"));
+    m_lockBtn->setNormalImg(QVNamedImage::icon("main6"));
+    m_lockBtn->setHoverImg(QVNamedImage::icon("main7"));
     // It looks the same while a dialog keeps it from acting.
-    m_lockBtn->setDisableImg(namedImage("main6"));
+    m_lockBtn->setDisableImg(QVNamedImage::icon("main6"));
     m_lockBtn->setBtnTaget(this);
     {
         QPointer<QVMainViewController> self(this);
@@ -383,17 +374,17 @@ void QVMainViewController::viewDidLoad()
     }
     m_lockBtn->setIsEnable(true);
 
-    m_lockLab->setText(localized("String_10"));
-    m_protectTitleLab->setText(localized("String_53"));
-    m_computerTitleLab->setText(localized("String_54"));
+    m_lockLab->setText(QVTool::localized("String_10"));
+    m_protectTitleLab->setText(QVTool::localized("String_53"));
+    m_computerTitleLab->setText(QVTool::localized("String_54"));
 
     m_protectFileFooderView->setCornerValue(20, QColor(229, 229, 229), 10);
     m_computerFileFooderView->setCornerValue(20, QColor(229, 229, 229), 10);
     m_protectFileHeaderView->setCornerValue(20, QColor(229, 229, 229), 5);
     m_computerFileHeaderView->setCornerValue(20, QColor(229, 229, 229), 5);
 
-    m_bottomBarView->diskNameLab()->setText(localized("String_55"));
-    m_bottomBarView->protectTypeLab()->setText(localized("String_56"));
+    m_bottomBarView->diskNameLab()->setText(QVTool::localized("String_55"));
+    m_bottomBarView->protectTypeLab()->setText(QVTool::localized("String_56"));
     m_bottomBarView->usedStateLab()->setText(m_manager->diskUsedStateString());
 
     wireDockBar();
@@ -423,9 +414,9 @@ void QVMainViewController::wireDockBar()
             if (self)
                 (self->*action)(sender);
         });
-        btn->setNormalImg(namedImage(row.normal));
-        btn->setHoverImg(namedImage(row.hover));
-        btn->setDisableImg(namedImage(row.disabled));
+        btn->setNormalImg(QVNamedImage::icon(row.normal));
+        btn->setHoverImg(QVNamedImage::icon(row.hover));
+        btn->setDisableImg(QVNamedImage::icon(row.disabled));
         btn->setMouseHoverBlock([self, i] {
             if (self)
                 self->showDockTip(i);
@@ -678,7 +669,7 @@ void QVMainViewController::showDockTip(qint64 index)
     if (!btn)
         return;
     const QPoint centre = btn->mapTo(m_splitView, QPoint(btn->width() / 2, 0));
-    m_splitView->showTipViewWithString(localized(kDockRows[index].tipKey), centre.x());
+    m_splitView->showTipViewWithString(QVTool::localized(kDockRows[index].tipKey), centre.x());
 }
 
 void QVMainViewController::hideDockTip()

@@ -35,10 +35,6 @@
 
 namespace {
 
-QString localized(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
 
 // One entry of the vault clipboard.
 struct QVCopyItem {
@@ -79,7 +75,7 @@ QList<QVCopyItem> readVaultClipboard(const QMimeData *mime)
 QString exportFailureText(const QVProtectFileWrapperList &failed, bool isCut)
 {
     const QString name = failed.first() ? failed.first()->fileName() : QString();
-    const QString tail = localized(isCut ? "String_144" : "String_143");
+    const QString tail = QVTool::localized(isCut ? "String_144" : "String_143");
     return failed.size() == 1 ? QStringLiteral("%1 %2").arg(name, tail) : QStringLiteral("%1...%2").arg(name, tail);
 }
 
@@ -154,7 +150,7 @@ void QVMainViewController::writeVaultClipboard(bool isCut)
 {
     const QVProtectFileWrapperList files = m_protectTabVC->selectedFiles();
     if (files.isEmpty()) {
-        presentReminder(localized("String_73"), QVReminderView::Failure);
+        presentReminder(QVTool::localized("String_73"), QVReminderView::Failure);
         return;
     }
     QClipboard *clipboard = QGuiApplication::clipboard();
@@ -189,7 +185,7 @@ void QVMainViewController::exportFinished(bool isCut, const QVProtectFileWrapper
     if (!failedFiles.isEmpty())
         presentReminder(exportFailureText(failedFiles, isCut), QVReminderView::Failure);
     else
-        presentReminder(localized(isCut ? "String_178" : "String_177"), QVReminderView::Success);
+        presentReminder(QVTool::localized(isCut ? "String_178" : "String_177"), QVReminderView::Success);
     if (isCut)
         m_protectTabVC->reloadData();
 }
@@ -253,11 +249,11 @@ void QVMainViewController::pasteAction(QObject *)
 void QVMainViewController::createDir(QObject *)
 {
     if (!m_protectTabVC->isEnterUSB()) {
-        presentReminder(localized("String_78"), QVReminderView::Failure);
+        presentReminder(QVTool::localized("String_78"), QVReminderView::Failure);
         return;
     }
     auto *input = new QVSingleInputAlertView;
-    input->setPleaseHolderString(localized("String_79"));
+    input->setPleaseHolderString(QVTool::localized("String_79"));
     QPointer<QVMainViewController> self(this);
     input->setSureBlock([self](const QString &name) {
         if (!self)
@@ -276,10 +272,10 @@ void QVMainViewController::createDir(QObject *)
                         return;
                     self->stopActivityIndicator();
                     if (ok && made) {
-                        self->presentReminder(localized("String_80"), QVReminderView::Success);
+                        self->presentReminder(QVTool::localized("String_80"), QVReminderView::Success);
                         self->m_protectTabVC->insertFileWrappers({made});
                     } else {
-                        self->presentReminder(localized("String_81"), QVReminderView::Failure);
+                        self->presentReminder(QVTool::localized("String_81"), QVReminderView::Failure);
                     }
                 });
             });
@@ -290,7 +286,7 @@ void QVMainViewController::createDir(QObject *)
 
 void QVMainViewController::addFile(QObject *)
 {
-    auto *panel = new QVOpenPanel(QDir::homePath(), localized("String_82"), window());
+    auto *panel = new QVOpenPanel(QDir::homePath(), QVTool::localized("String_82"), window());
     panel->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<QVMainViewController> self(this);
     connect(panel, &QDialog::accepted, this, [self, panel] {
@@ -324,9 +320,9 @@ void QVMainViewController::saveFileTo(QObject *)
     panel->setAcceptMode(QFileDialog::AcceptSave);
     panel->setFileMode(QFileDialog::AnyFile);
     panel->setDirectory(QDir::homePath());
-    panel->setWindowTitle(localized("String_83"));
-    panel->setLabelText(QFileDialog::FileName, localized("String_160"));
-    panel->setLabelText(QFileDialog::Accept, localized("String_84"));
+    panel->setWindowTitle(QVTool::localized("String_83"));
+    panel->setLabelText(QFileDialog::FileName, QVTool::localized("String_160"));
+    panel->setLabelText(QFileDialog::Accept, QVTool::localized("String_84"));
     QPointer<QVMainViewController> self(this);
     connect(panel, &QFileDialog::fileSelected, this, [self](const QString &path) {
         if (self)
@@ -339,7 +335,7 @@ void QVMainViewController::saveSelectedFilesToPath(const QString &path)
 {
     qInfo("__savepath___%s", qPrintable(path));
     if (!QVTool::checkFileName(QFileInfo(path).fileName())) {
-        presentReminder(localized("String_85"), QVReminderView::Notice);
+        presentReminder(QVTool::localized("String_85"), QVReminderView::Notice);
         return;
     }
     setIndicatorColor(kDarkGrey);
@@ -399,7 +395,7 @@ void QVMainViewController::deleteSelectedFiles(QObject *)
     if (m_protectTabVC->selectedFiles().isEmpty())
         return;
     auto *question = new QVTwoBtnReminderView;
-    question->setTitleString(localized("String_94"));
+    question->setTitleString(QVTool::localized("String_94"));
     question->setCancelBlock([] {});
     QPointer<QVMainViewController> self(this);
     question->setSureBlock([self] {
@@ -415,7 +411,7 @@ void QVMainViewController::deleteSelectedFiles(QObject *)
                     if (!self)
                         return;
                     self->stopActivityIndicator();
-                    self->presentReminder(localized(ok ? "String_92" : "String_93"),
+                    self->presentReminder(QVTool::localized(ok ? "String_92" : "String_93"),
                                           ok ? QVReminderView::Success : QVReminderView::Failure);
                     self->m_protectTabVC->reloadData();
                 });
@@ -430,7 +426,7 @@ void QVMainViewController::renameAction(QObject *)
     if (m_protectTabVC->selectedFiles().size() != 1)
         return;
     auto *input = new QVSingleInputAlertView;
-    input->setPleaseHolderString(localized("String_95"));
+    input->setPleaseHolderString(QVTool::localized("String_95"));
     QPointer<QVMainViewController> self(this);
     input->setSureBlock([self](const QString &name) {
         if (!self)
@@ -452,7 +448,7 @@ void QVMainViewController::renameAction(QObject *)
                     self->presentReminder(message, QVReminderView::Failure);
                     return;
                 }
-                self->presentReminder(localized("String_96"), QVReminderView::Success, [self] {
+                self->presentReminder(QVTool::localized("String_96"), QVReminderView::Success, [self] {
                     if (!self)
                         return;
                     QVProtectTabViewController *tab = self->m_protectTabVC;

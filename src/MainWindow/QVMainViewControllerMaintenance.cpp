@@ -32,7 +32,7 @@ namespace {
 
 QString text(const char *key)
 {
-    return QVDialogLook::localized(key);
+    return QVTool::localized(key);
 }
 
 // A format's progress advances this many times: 25 to 49.

@@ -1,6 +1,7 @@
 #include "QVSearchView.h"
 
 #include "QVHoverImgBtn.h"
+#include "QVNamedImage.h"
 #include "QVTool.h"
 #include "QVViewController.h"
 
@@ -8,15 +9,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-
-namespace {
-
-QIcon image(const char *name)
-{
-    return QIcon(QStringLiteral(":/images/%1.svg").arg(QLatin1String(name)));
-}
-
-} // namespace
 
 QVSearchView::QVSearchView(QWidget *parent) : QWidget(parent)
 {
@@ -26,14 +18,14 @@ QVSearchView::QVSearchView(QWidget *parent) : QWidget(parent)
     m_inputView->setPlaceholderText(QVTool::shareTool().acquireLocallizedStringFromKey(QStringLiteral("String_157")));
 
     m_searchBtn = new QVHoverImgBtn(this);
-    m_searchBtn->setNormalImg(image("main8"));
-    m_searchBtn->setHoverImg(image("main9"));
+    m_searchBtn->setNormalImg(QVNamedImage::icon("main8"));
+    m_searchBtn->setHoverImg(QVNamedImage::icon("main9"));
     m_searchBtn->setBtnTaget(this);
     m_searchBtn->setBtnAction([this](QVHoverImgBtn *) { searchAction(); });
 
     m_cancelSearchBtn = new QVHoverImgBtn(this);
-    m_cancelSearchBtn->setNormalImg(image("main51"));
-    m_cancelSearchBtn->setHoverImg(image("main52"));
+    m_cancelSearchBtn->setNormalImg(QVNamedImage::icon("main51"));
+    m_cancelSearchBtn->setHoverImg(QVNamedImage::icon("main52"));
     m_cancelSearchBtn->setBtnTaget(this);
     m_cancelSearchBtn->setBtnAction([this](QVHoverImgBtn *) { cancelSearchAction(); });
     m_cancelSearchBtn->hide();

@@ -21,7 +21,7 @@ namespace {
 
 QString text(const char *key)
 {
-    return QVDialogLook::localized(key);
+    return QVTool::localized(key);
 }
 
 // The shared session as the runner sees it.

@@ -3,6 +3,7 @@
 #include "QVCornerCustomView.h"
 #include "QVDialogLook.h"
 #include "QVHoverButton.h"
+#include "QVTool.h"
 #include "ui_QVTransmissionErrorView.h"
 
 #include <QCheckBox>
@@ -19,7 +20,7 @@ void QVTransmissionErrorView::loadView()
 
 void QVTransmissionErrorView::viewDidLoad()
 {
-    m_ui->checkBoxBtn->setText(QVDialogLook::localized("String_108"));
+    m_ui->checkBoxBtn->setText(QVTool::localized("String_108"));
     m_ui->reminderTextView->setText(m_riminderString.isNull() ? QString(QLatin1String("")) : m_riminderString);
     QVDialogLook::applyPanelLook(m_ui->deskView);
     QVDialogLook::applyTitleBarLook(m_ui->deskBarView);
@@ -28,11 +29,11 @@ void QVTransmissionErrorView::viewDidLoad()
     m_ui->closeBtn->setAction([this](QVHoverButton *sender) { cancelAction(sender); });
 
     m_greySure ? QVDialogLook::applyCancelButtonLook(m_ui->sureBtn) : QVDialogLook::applySureButtonLook(m_ui->sureBtn);
-    m_ui->sureBtn->setTitle(m_comfirmTitle.isNull() ? QVDialogLook::localized("String_1") : m_comfirmTitle);
+    m_ui->sureBtn->setTitle(m_comfirmTitle.isNull() ? QVTool::localized("String_1") : m_comfirmTitle);
     m_ui->sureBtn->setTarget(this);
     m_ui->sureBtn->setAction([this](QVHoverButton *) { sureAction(); });
     QVDialogLook::applyCancelButtonLook(m_ui->cancelBtn);
-    m_ui->cancelBtn->setTitle(m_cancelTitle.isNull() ? QVDialogLook::localized("String_44") : m_cancelTitle);
+    m_ui->cancelBtn->setTitle(m_cancelTitle.isNull() ? QVTool::localized("String_44") : m_cancelTitle);
     m_ui->cancelBtn->setTarget(this);
     m_ui->cancelBtn->setAction([this](QVHoverButton *sender) { cancelAction(sender); });
 }

@@ -54,10 +54,6 @@ const std::vector<TitledMenu> &menuTitles()
     return table;
 }
 
-QString localized(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
 
 // Removes an item and what it holds from every menu that shows it.
 void removeItem(QMenu *menu, QAction *item)
@@ -161,7 +157,7 @@ void AppDelegate::reSetPageLanguage(QMenu *mainMenu)
         QMenu *menu = top->menu();
         if (!titled || !menu)
             continue;
-        menu->setTitle(localized(titled->key));
+        menu->setTitle(QVTool::localized(titled->key));
         for (QAction *item : menu->actions()) {
             if (item->isSeparator())
                 continue;
@@ -174,10 +170,10 @@ void AppDelegate::reSetPageLanguage(QMenu *mainMenu)
                 removeItem(menu, item);
                 continue;
             }
-            item->setText(localized(key));
+            item->setText(QVTool::localized(key));
             if (item->objectName() == QLatin1String("create")) {
                 if (QAction *createDir = QVMainMenu::findItem(item->menu(), QStringLiteral("createDir")))
-                    createDir->setText(localized("String_7"));
+                    createDir->setText(QVTool::localized("String_7"));
             } else if (item->objectName() == QLatin1String("about")) {
                 QVMainMenu::setItemAction(item, this, [this] { aboutUs(); });
             }

@@ -4,6 +4,7 @@
 #include "HoverExtend.h"
 #include "QVDialogLook.h"
 #include "QVHoverButton.h"
+#include "QVTool.h"
 #include "QVWindowController.h"
 #include "ui_aboutUs.h"
 
@@ -89,12 +90,12 @@ void QVAboutUsView::viewDidLoad()
     m_ui->lineView->setStyleSheet(QStringLiteral("#lineView { background-color: rgb(58, 58, 58); }"));
 
     QVDialogLook::applySureButtonLook(m_ui->sureBtn);
-    m_ui->sureBtn->setTitle(QVDialogLook::localized("String_1"));
+    m_ui->sureBtn->setTitle(QVTool::localized("String_1"));
     m_ui->sureBtn->setTarget(this);
     m_ui->sureBtn->setAction([this](QVHoverButton *) { sureAction(); });
 
-    styleLink(m_ui->protocalBtn, QVDialogLook::localized("String_125"));
-    styleLink(m_ui->websiteBtn, QVDialogLook::localized("String_159"));
+    styleLink(m_ui->protocalBtn, QVTool::localized("String_125"));
+    styleLink(m_ui->websiteBtn, QVTool::localized("String_159"));
     connect(m_ui->protocalBtn, &QPushButton::clicked, this, [this] { protocalAction(); });
     connect(m_ui->websiteBtn, &QPushButton::clicked, this, [this] { companyWebsiteAction(); });
 

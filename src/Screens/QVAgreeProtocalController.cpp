@@ -61,7 +61,7 @@ void QVAgreeProtocalController::layOutAgreementText(QTextEdit *textView)
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document->setDefaultTextOption(option);
 
-    const QString text = localized("String_127");
+    const QString text = QVTool::localized("String_127");
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
     if (QVTool::shareTool().languageName() == QLatin1String("zh-Hans")) {
@@ -89,12 +89,12 @@ void QVAgreeProtocalController::viewDidLoad()
     setLayerColor(m_ui->lineView, grey(87));
     setLayerColor(m_ui->downDesk, QColor(245, 246, 248));
     setLayerColor(m_ui->downContentDesk, Qt::white);
-    m_ui->acceptLab->setText(localized("String_169"));
-    m_ui->titleLab->setText(localized("String_161"));
+    m_ui->acceptLab->setText(QVTool::localized("String_169"));
+    m_ui->titleLab->setText(QVTool::localized("String_161"));
 
     QVHoverButton *next = m_ui->nextBtn;
     next->setCornerRadius(3);
-    next->setTitle(localized("String_116"));
+    next->setTitle(QVTool::localized("String_116"));
     next->setTitleColor(Qt::white);
     next->setHoverTitleColor(Qt::white);
     next->setNormalBackColor(grey(153));

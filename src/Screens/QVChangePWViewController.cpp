@@ -31,17 +31,17 @@ void QVChangePWViewController::loadView()
 
 void QVChangePWViewController::viewDidLoad()
 {
-    m_ui->topTitleLab->setText(localized("String_158"));
-    m_ui->leftTitleLab->setText(localized("String_158"));
-    m_ui->currentPWTitleLab->setText(localized("String_35"));
-    m_ui->thisPWTitleLab->setText(localized("String_36"));
-    m_ui->thisPWRiminderLab->setText(localized("String_37"));
-    m_ui->thisPWAgainTitleLab->setText(localized("String_38"));
-    m_ui->pwTipTitleLab->setText(localized("String_39"));
-    m_ui->pwStrongTitleLab->setText(localized("String_40"));
-    m_ui->pwWeekLab->setText(localized("String_41"));
-    m_ui->pwMiddleLab->setText(localized("String_42"));
-    m_ui->pwStrongLab->setText(localized("String_43"));
+    m_ui->topTitleLab->setText(QVTool::localized("String_158"));
+    m_ui->leftTitleLab->setText(QVTool::localized("String_158"));
+    m_ui->currentPWTitleLab->setText(QVTool::localized("String_35"));
+    m_ui->thisPWTitleLab->setText(QVTool::localized("String_36"));
+    m_ui->thisPWRiminderLab->setText(QVTool::localized("String_37"));
+    m_ui->thisPWAgainTitleLab->setText(QVTool::localized("String_38"));
+    m_ui->pwTipTitleLab->setText(QVTool::localized("String_39"));
+    m_ui->pwStrongTitleLab->setText(QVTool::localized("String_40"));
+    m_ui->pwWeekLab->setText(QVTool::localized("String_41"));
+    m_ui->pwMiddleLab->setText(QVTool::localized("String_42"));
+    m_ui->pwStrongLab->setText(QVTool::localized("String_43"));
     setLayerColor(this, QColor(245, 246, 248));
     setLayerColor(m_ui->topDeskView, Qt::black);
     setUpForm({m_ui->currentPWTextField, m_ui->thisPWTextField, m_ui->thisPWAgainTextField, m_ui->pwTipStringLab,
@@ -114,7 +114,7 @@ void QVChangePWViewController::confirm()
                         presentReminder(self, message, QVReminderView::Failure);
                         return;
                     }
-                    QVReminderView *done = presentReminder(self, localized("String_45"), QVReminderView::Success);
+                    QVReminderView *done = presentReminder(self, QVTool::localized("String_45"), QVReminderView::Success);
                     done->setSureBlock([self] {
                         if (!self || self->m_finished)
                             return;

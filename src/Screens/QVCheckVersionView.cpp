@@ -4,6 +4,7 @@
 #include "QVDialogLook.h"
 #include "QVDispatch.h"
 #include "QVHoverButton.h"
+#include "QVTool.h"
 #include "ui_checkVersion.h"
 
 #include <QFontMetrics>
@@ -26,13 +27,13 @@ void QVCheckVersionView::viewDidLoad()
     m_ui->deskBarView->setCornerValue(0, Qt::black, 0);
 
     QVDialogLook::applySureButtonLook(m_ui->sureBtn);
-    m_ui->sureBtn->setTitle(QVDialogLook::localized("String_1"));
+    m_ui->sureBtn->setTitle(QVTool::localized("String_1"));
     m_ui->sureBtn->setTarget(this);
     m_ui->sureBtn->setAction([this](QVHoverButton *) { sureAction(); });
 
     // Centre the message in its 180 x 66 box and move the icon along with it.
     QLabel *label = m_ui->titleLabView;
-    const QString message = QVDialogLook::localized("String_145");
+    const QString message = QVTool::localized("String_145");
     label->setText(message);
     label->ensurePolished();
     const QRect natural = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), label->height()),

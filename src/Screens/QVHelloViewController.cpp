@@ -8,6 +8,7 @@
 #include "QVReminderView.h"
 #include "QVSceneRegistry.h"
 #include "QVScreenLook.h"
+#include "QVTool.h"
 #include "QVVolumeMonitor.h"
 #include "QVWindowController.h"
 #include "ui_QVHelloWindowController.h"
@@ -94,7 +95,7 @@ void QVHelloViewController::showNextWindowWithType(qint64 type)
 {
     if (type == NoDisk || type == NotOnDisk) {
         QVReminderView *notice =
-            presentReminder(this, localized(type == NoDisk ? "String_4" : "String_34"), QVReminderView::Notice);
+            presentReminder(this, QVTool::localized(type == NoDisk ? "String_4" : "String_34"), QVReminderView::Notice);
         QPointer<QVHelloViewController> self(this);
         notice->setSureBlock([self] {
             if (self)

@@ -33,7 +33,7 @@ void QVInputPasswordView::setPleaseHolderString(const QString &placeholder)
 
 void QVInputPasswordView::awakeFromNib()
 {
-    setPleaseHolderString(QVScreenLook::localized("String_2"));
+    setPleaseHolderString(QVTool::localized("String_2"));
 }
 
 void QVInputPasswordView::paintEvent(QPaintEvent *event)

@@ -7,6 +7,8 @@
 #include "QVDispatch.h"
 #include "QVHoverButton.h"
 #include "QVHoverImgBtn.h"
+#include "QVNamedImage.h"
+#include "QVTool.h"
 #include "ui_QVLocationSettingView.h"
 
 #include <QFontMetrics>
@@ -14,11 +16,6 @@
 #include <QPointer>
 
 namespace {
-
-QIcon image(const char *name)
-{
-    return QIcon(QStringLiteral(":/images/%1.svg").arg(QLatin1String(name)));
-}
 
 void whiteLayer(QWidget *w, const QColor &color)
 {
@@ -47,8 +44,8 @@ void QVLocationSettingView::loadView()
 
 void QVLocationSettingView::viewDidLoad()
 {
-    m_ui->titleLab->setText(QVDialogLook::localized("String_154"));
-    m_ui->autoSaveNumTitleLab->setText(QVDialogLook::localized("String_155"));
+    m_ui->titleLab->setText(QVTool::localized("String_154"));
+    m_ui->autoSaveNumTitleLab->setText(QVTool::localized("String_155"));
 
     QVDialogLook::applyPanelLook(m_ui->deskView);
     QVDialogLook::applyTitleBarLook(m_ui->deskBarView);
@@ -58,47 +55,47 @@ void QVLocationSettingView::viewDidLoad()
     QPointer<QVLocationSettingView> weak(this);
     m_ui->backUpLocationView->setBtnColor(Qt::white);
     m_ui->backUpLocationView->setType(2);
-    m_ui->backUpLocationView->setKeyString(QVDialogLook::localized("String_134"));
+    m_ui->backUpLocationView->setKeyString(QVTool::localized("String_134"));
     m_ui->backUpLocationView->setCornerRadius(0);
     m_ui->backUpLocationView->setSelectedBlock([weak](const QVariant &item) {
         if (!weak)
             return;
         const QString text = item.toString();
-        if (text == QVDialogLook::localized("String_135")) {
+        if (text == QVTool::localized("String_135")) {
             weak->m_selectedLocationType = 0;
             weak->m_ui->tipLab->setToolTip(backupFolderForLocation(0));
-        } else if (text == QVDialogLook::localized("String_136")) {
+        } else if (text == QVTool::localized("String_136")) {
             weak->m_selectedLocationType = 1;
             weak->m_ui->tipLab->setToolTip(backupFolderForLocation(1));
         }
     });
     m_ui->installLocationView->setBtnColor(Qt::white);
     m_ui->installLocationView->setType(2);
-    m_ui->installLocationView->setKeyString(QVDialogLook::localized("String_137"));
+    m_ui->installLocationView->setKeyString(QVTool::localized("String_137"));
     m_ui->installLocationView->setCornerRadius(0);
     m_ui->installLocationView->setSelectedBlock([weak](const QVariant &item) {
-        if (weak && item.toString() == QVDialogLook::localized("String_55"))
+        if (weak && item.toString() == QVTool::localized("String_55"))
             weak->m_fixLocationType = 0;
     });
 
     QVDialogLook::applySureButtonLook(m_ui->sureBtn);
-    m_ui->sureBtn->setTitle(QVDialogLook::localized("String_1"));
+    m_ui->sureBtn->setTitle(QVTool::localized("String_1"));
     m_ui->sureBtn->setTarget(this);
     m_ui->sureBtn->setAction([this](QVHoverButton *) { sureAction(); });
     QVDialogLook::applyCancelButtonLook(m_ui->cancelBtn);
-    m_ui->cancelBtn->setTitle(QVDialogLook::localized("String_44"));
+    m_ui->cancelBtn->setTitle(QVTool::localized("String_44"));
     m_ui->cancelBtn->setTarget(this);
     m_ui->cancelBtn->setAction([this](QVHoverButton *) { cancelAction(); });
     QVDialogLook::applyCloseButtonLook(m_ui->closeBtn);
     m_ui->closeBtn->setTarget(this);
     m_ui->closeBtn->setAction([this](QVHoverButton *) { closeAction(); });
 
-    m_ui->turnUpBtn->setNormalImg(image("main42"));
-    m_ui->turnUpBtn->setHoverImg(image("main55"));
+    m_ui->turnUpBtn->setNormalImg(QVNamedImage::icon("main42"));
+    m_ui->turnUpBtn->setHoverImg(QVNamedImage::icon("main55"));
     m_ui->turnUpBtn->setBtnTaget(this);
     m_ui->turnUpBtn->setBtnAction([this](QVHoverImgBtn *) { turnUpAutoSaveNumb(); });
-    m_ui->turnDownBtn->setNormalImg(image("main43"));
-    m_ui->turnDownBtn->setHoverImg(image("main56"));
+    m_ui->turnDownBtn->setNormalImg(QVNamedImage::icon("main43"));
+    m_ui->turnDownBtn->setHoverImg(QVNamedImage::icon("main56"));
     m_ui->turnDownBtn->setBtnTaget(this);
     m_ui->turnDownBtn->setBtnAction([this](QVHoverImgBtn *) { turnDownAutoSaveNumb(); });
 
@@ -122,8 +119,8 @@ void QVLocationSettingView::loadCurrentSettings()
         const qint64 location = manager.acquireCurrentLocationSetting();
         const bool autoBackup = manager.isTurnOnAutoBackUp();
         const qint64 maximum = manager.maxBackupFileNumber();
-        const QString documents = QVDialogLook::localized("String_135");
-        const QString appData = QVDialogLook::localized("String_136");
+        const QString documents = QVTool::localized("String_135");
+        const QString appData = QVTool::localized("String_136");
         const QVariantList items = location == 0 ? QVariantList{documents, appData} : QVariantList{appData, documents};
         dispatchMain([weak, location, autoBackup, maximum, items] {
             if (!weak)
@@ -141,9 +138,9 @@ void QVLocationSettingView::showLoadedSettings(const QVariantList &locationItems
     m_ui->tipLab->setToolTip(backupFolderForLocation(m_selectedLocationType == 0 ? 0 : 1));
     stopActivityIndicator();
     m_ui->backUpLocationView->setAllLanguage(locationItems, 0);
-    m_ui->installLocationView->setAllLanguage({QVDialogLook::localized("String_55")}, 0);
+    m_ui->installLocationView->setAllLanguage({QVTool::localized("String_55")}, 0);
     m_ui->autoSaveNumStartOrCloseBtn->setChecked(m_isAutoBackup);
-    m_ui->autoSaveNumStartOrCloseBtn->setIcon(image(m_isAutoBackup ? "main41" : "main40"));
+    m_ui->autoSaveNumStartOrCloseBtn->setIcon(QVNamedImage::icon(m_isAutoBackup ? "main41" : "main40"));
     showMaximum();
     addUnitLabel();
     m_loaded = true;
@@ -151,7 +148,7 @@ void QVLocationSettingView::showLoadedSettings(const QVariantList &locationItems
 
 void QVLocationSettingView::addUnitLabel()
 {
-    const QString unit = QVDialogLook::localized("String_173");
+    const QString unit = QVTool::localized("String_173");
     QFont font = this->font();
     font.setPixelSize(12);
     const int w = QFontMetrics(font).boundingRect(QRect(0, 0, 1000, 17), Qt::TextSingleLine, unit).width();
@@ -179,7 +176,7 @@ void QVLocationSettingView::showMaximum()
 void QVLocationSettingView::startOrCloseAutoSaveNum(QPushButton *sender)
 {
     m_isAutoBackup = sender->isChecked();
-    sender->setIcon(image(m_isAutoBackup ? "main41" : "main40"));
+    sender->setIcon(QVNamedImage::icon(m_isAutoBackup ? "main41" : "main40"));
 }
 
 void QVLocationSettingView::turnUpAutoSaveNumb()

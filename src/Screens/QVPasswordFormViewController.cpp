@@ -37,10 +37,10 @@ QVPasswordFormViewController::~QVPasswordFormViewController()
 QString QVPasswordFormViewController::validityText(qint64 result)
 {
     if (result == 1)
-        return localized("String_46");
+        return QVTool::localized("String_46");
     if (result == 2)
-        return localized("String_47");
-    return localized("String_48");
+        return QVTool::localized("String_47");
+    return QVTool::localized("String_48");
 }
 
 void QVPasswordFormViewController::setUpForm(const Fields &fields)
@@ -55,7 +55,7 @@ void QVPasswordFormViewController::setUpForm(const Fields &fields)
     sure->setDisableBackColor(QColor(239, 155, 149));
     sure->setTitleColor(Qt::white);
     sure->setHoverTitleColor(Qt::white);
-    sure->setTitle(localized("String_1"));
+    sure->setTitle(QVTool::localized("String_1"));
     sure->setTarget(this);
     sure->setAction([this](QVHoverButton *) { sureAction(); });
     sure->setIsEnable(false);
@@ -67,7 +67,7 @@ void QVPasswordFormViewController::setUpForm(const Fields &fields)
     cancel->setDisableBackColor(grey(221));
     cancel->setTitleColor(Qt::white);
     cancel->setHoverTitleColor(Qt::white);
-    cancel->setTitle(localized("String_44"));
+    cancel->setTitle(QVTool::localized("String_44"));
     cancel->setTarget(this);
     cancel->setAction([this](QVHoverButton *) { cancelAction(); });
     cancel->setIsEnable(true);
@@ -180,7 +180,7 @@ void QVPasswordFormViewController::updateConfirm()
     if (fresh.isEmpty() || repeat.isEmpty())
         return;
     if (fresh != repeat) {
-        showTip(nextTipView(), m_fields.repeat, localized("String_49"));
+        showTip(nextTipView(), m_fields.repeat, QVTool::localized("String_49"));
         return;
     }
     // Equal, yet not confirmable: say why, unless the first tip already does
@@ -204,14 +204,14 @@ void QVPasswordFormViewController::controlTextDidEndEditing(QObject *field)
     } else if (field == m_fields.repeat) {
         removeTip(nextTipView());
         if (m_fields.fresh->text() != m_fields.repeat->text())
-            showTip(nextTipView(), m_fields.repeat, localized("String_49"));
+            showTip(nextTipView(), m_fields.repeat, QVTool::localized("String_49"));
     }
 }
 
 void QVPasswordFormViewController::sureAction()
 {
     if (m_fields.hint && m_fields.hint->text().size() > maxFieldLength) {
-        presentReminder(this, localized("String_170"), QVReminderView::Failure);
+        presentReminder(this, QVTool::localized("String_170"), QVReminderView::Failure);
         return;
     }
     confirm();

@@ -6,6 +6,7 @@
 #include "QVDialogLook.h"
 #include "QVHoverButton.h"
 #include "QVScreenLook.h"
+#include "QVTool.h"
 #include "ui_protocalWindow.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -25,8 +26,8 @@ void QVProtocalDetailView::loadView()
 
 void QVProtocalDetailView::viewDidLoad()
 {
-    m_ui->barTitleLab->setText(localized("String_126"));
-    m_ui->titleLab->setText(localized("String_161"));
+    m_ui->barTitleLab->setText(QVTool::localized("String_126"));
+    m_ui->titleLab->setText(QVTool::localized("String_161"));
     QWidget *desk = m_ui->deskView;
     desk->setAttribute(Qt::WA_StyledBackground, true);
     desk->setStyleSheet(QStringLiteral("#deskView { background-color: rgb(245, 246, 248); border-radius: 6px; }"));

@@ -30,16 +30,16 @@ void QVRegistViewController::loadView()
 
 void QVRegistViewController::viewDidLoad()
 {
-    m_ui->topTitleLab->setText(localized("String_50"));
-    m_ui->leftTitleLab->setText(localized("String_50"));
-    m_ui->createPWTitleLab->setText(localized("String_51"));
-    m_ui->reminderPWTitleLab->setText(localized("String_37"));
-    m_ui->createPWAgainTitleLab->setText(localized("String_52"));
-    m_ui->PWTipLab->setText(localized("String_39"));
-    m_ui->PWStrongTitleLab->setText(localized("String_40"));
-    m_ui->PWWeekLab->setText(localized("String_41"));
-    m_ui->PWMiddleLab->setText(localized("String_42"));
-    m_ui->PWStrongLab->setText(localized("String_43"));
+    m_ui->topTitleLab->setText(QVTool::localized("String_50"));
+    m_ui->leftTitleLab->setText(QVTool::localized("String_50"));
+    m_ui->createPWTitleLab->setText(QVTool::localized("String_51"));
+    m_ui->reminderPWTitleLab->setText(QVTool::localized("String_37"));
+    m_ui->createPWAgainTitleLab->setText(QVTool::localized("String_52"));
+    m_ui->PWTipLab->setText(QVTool::localized("String_39"));
+    m_ui->PWStrongTitleLab->setText(QVTool::localized("String_40"));
+    m_ui->PWWeekLab->setText(QVTool::localized("String_41"));
+    m_ui->PWMiddleLab->setText(QVTool::localized("String_42"));
+    m_ui->PWStrongLab->setText(QVTool::localized("String_43"));
     setUpForm({nullptr, m_ui->secuTextFieldOne, m_ui->secuTextFieldTwo, m_ui->helpGetPWTipTextField,
                m_ui->PWWeekLab, m_ui->PWMiddleLab, m_ui->PWStrongLab, m_ui->sureBtn, m_ui->cancelBtn,
                m_ui->reminderPWTitleLab});

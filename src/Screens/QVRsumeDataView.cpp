@@ -42,7 +42,7 @@ public:
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
         static const char *const keys[] = {"String_139", "String_151", "String_141", "String_140"};
-        return section >= 0 && section < 4 ? QVariant(QVDialogLook::localized(keys[section])) : QVariant();
+        return section >= 0 && section < 4 ? QVariant(QVTool::localized(keys[section])) : QVariant();
     }
     void reload()
     {
@@ -78,7 +78,7 @@ QVRsumeDataView::QVRsumeDataRow QVRsumeDataView::rowForBackupFolder(const std::s
 {
     const QDateTime created = folder->fileAttributes().fileCreationDate;
     QVRsumeDataRow row;
-    row.name = QVDialogLook::localized("String_55");
+    row.name = QVTool::localized("String_55");
     row.age = doubleTimeChangeToShowString(created.isValid() ? double(created.toSecsSinceEpoch()) : 0.0);
     row.size = QVTool::formattedFileSize(folder->folderSize());
     row.date = QVTool::shareTool().formattedDate(created);
@@ -103,24 +103,24 @@ void QVRsumeDataView::viewDidLoad()
     QVDialogLook::applyCloseButtonLook(m_ui->closeBtn);
     m_ui->closeBtn->setTarget(this);
     m_ui->closeBtn->setAction([this](QVHoverButton *) { closeAction(); });
-    m_ui->barTitleLab->setText(QVDialogLook::localized("String_28"));
+    m_ui->barTitleLab->setText(QVTool::localized("String_28"));
 
-    m_ui->pageOneTitle->setText(QVDialogLook::localized("String_122"));
-    m_ui->pageOneDetailInfo->setText(QVDialogLook::localized("String_121"));
+    m_ui->pageOneTitle->setText(QVTool::localized("String_122"));
+    m_ui->pageOneDetailInfo->setText(QVTool::localized("String_121"));
     QVChoseLanguageView *source = m_ui->selectedRsumeDesBtn;
     source->setCornerRadius(0);
     source->setType(1);
-    source->setPleaseHolderString(QVDialogLook::localized("String_120"));
-    source->setAllLanguage({QVDialogLook::localized("String_119"), QVDialogLook::localized("String_118")}, 0);
+    source->setPleaseHolderString(QVTool::localized("String_120"));
+    source->setAllLanguage({QVTool::localized("String_119"), QVTool::localized("String_118")}, 0);
     QPointer<QVRsumeDataView> weak(this);
     source->setSelectedBlock([weak](const QVariant &item) {
         if (!weak)
             return;
         // Only the backups on this computer can be restored from.
         const QString text = item.toString();
-        if (text == QVDialogLook::localized("String_119"))
+        if (text == QVTool::localized("String_119"))
             weak->m_ui->pageOneNextBtn->setIsEnable(true);
-        else if (text == QVDialogLook::localized("String_118"))
+        else if (text == QVTool::localized("String_118"))
             weak->m_ui->pageOneNextBtn->setIsEnable(false);
     });
     m_ui->pageOneNextBtn->setIsEnable(false);
@@ -143,13 +143,13 @@ void QVRsumeDataView::viewDidLoad()
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { tableViewSelectionDidChange(); });
 
-    m_ui->pageTwoTitle->setText(QVDialogLook::localized("String_117"));
-    m_ui->pageThreeTitle->setText(QVDialogLook::localized("String_115"));
-    m_ui->pageFourTitle->setText(QVDialogLook::localized("String_112"));
+    m_ui->pageTwoTitle->setText(QVTool::localized("String_117"));
+    m_ui->pageThreeTitle->setText(QVTool::localized("String_115"));
+    m_ui->pageFourTitle->setText(QVTool::localized("String_112"));
     m_ui->pageFourProgressView->setProgress(0);
     m_ui->pageFourProgressValueLab->setText(QStringLiteral("0%"));
-    m_ui->pageFiveTitle->setText(QVDialogLook::localized("String_111"));
-    m_ui->pageFiveSubTitle->setText(QVDialogLook::localized("String_110"));
+    m_ui->pageFiveTitle->setText(QVTool::localized("String_111"));
+    m_ui->pageFiveSubTitle->setText(QVTool::localized("String_110"));
 
     struct ButtonSetUp {
         QVHoverButton *button;
@@ -169,7 +169,7 @@ void QVRsumeDataView::viewDidLoad()
         {m_ui->pageFiveSureBtn, "String_1", true, &QVRsumeDataView::pageFiveSureAction},
     };
     for (const ButtonSetUp &b : buttons) {
-        b.button->setTitle(QVDialogLook::localized(b.title));
+        b.button->setTitle(QVTool::localized(b.title));
         b.confirm ? QVDialogLook::applySureButtonLook(b.button) : QVDialogLook::applyCancelButtonLook(b.button);
         b.button->setTarget(this);
         b.button->setAction([this, action = b.action](QVHoverButton *) { (this->*action)(); });
@@ -320,8 +320,8 @@ void QVRsumeDataView::showRestoreResult(bool success)
 {
     m_isDoing = false;
     m_restorySuccess = success;
-    m_ui->pageFiveTitle->setText(QVDialogLook::localized(success ? "String_111" : "String_123"));
-    m_ui->pageFiveSubTitle->setText(QVDialogLook::localized(success ? "String_110" : "String_124"));
+    m_ui->pageFiveTitle->setText(QVTool::localized(success ? "String_111" : "String_123"));
+    m_ui->pageFiveSubTitle->setText(QVTool::localized(success ? "String_110" : "String_124"));
     dispatchAfter(this, kResultPageDelay, QVQueue::Main, [this] { showPageWithPageNumber(5); });
 }
 
@@ -336,7 +336,7 @@ void QVRsumeDataView::pageFiveSureAction()
 void QVRsumeDataView::closeAction()
 {
     if (m_isDoing) {
-        presentViewController(new QVReminderView(QVDialogLook::localized("String_109"), QVReminderView::PlainText),
+        presentViewController(new QVReminderView(QVTool::localized("String_109"), QVReminderView::PlainText),
                               new QVPresentAnimator);
         return;
     }

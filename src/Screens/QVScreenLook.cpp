@@ -18,11 +18,6 @@ void setLayerColor(QWidget *view, const QColor &color)
     view->setStyleSheet(QStringLiteral("#%1 { background-color: %2; }").arg(view->objectName(), color.name()));
 }
 
-QString localized(const char *key)
-{
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
-}
-
 QVReminderView *presentReminder(QVViewController *page, const QString &text, qint64 type)
 {
     auto *reminder = new QVReminderView(text, type);

@@ -14,9 +14,6 @@ namespace QVScreenLook {
 void setLayerColor(QWidget *view, const QColor &color);
 inline QColor grey(int level) { return QColor(level, level, level); }
 
-// The text of a localisation key in the current language.
-QString localized(const char *key);
-
 // Presents a QVReminderView of that text and type over the page, with a new
 // animator, and returns it (to set its OK callback).
 QVReminderView *presentReminder(QVViewController *page, const QString &text, qint64 type);

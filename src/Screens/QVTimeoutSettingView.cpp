@@ -4,6 +4,8 @@
 #include "QVDialogLook.h"
 #include "QVHoverButton.h"
 #include "QVHoverImgBtn.h"
+#include "QVNamedImage.h"
+#include "QVTool.h"
 #include "ui_QVTimeoutSettingView.h"
 
 #include <QIcon>
@@ -19,8 +21,8 @@ void layer(QWidget *w, const QColor &color)
 void stepper(QVHoverImgBtn *button, const char *normal, const char *hover, QObject *target,
              std::function<void()> action)
 {
-    button->setNormalImg(QIcon(QStringLiteral(":/images/%1.svg").arg(QLatin1String(normal))));
-    button->setHoverImg(QIcon(QStringLiteral(":/images/%1.svg").arg(QLatin1String(hover))));
+    button->setNormalImg(QVNamedImage::icon(normal));
+    button->setHoverImg(QVNamedImage::icon(hover));
     button->setBtnTaget(target);
     button->setBtnAction([action = std::move(action)](QVHoverImgBtn *) { action(); });
 }
@@ -49,11 +51,11 @@ void QVTimeoutSettingView::viewDidLoad()
     layer(m_ui->secretTimeOutGrayView, QColor(245, 246, 248));
 
     QVDialogLook::applySureButtonLook(m_ui->sureBtn);
-    m_ui->sureBtn->setTitle(QVDialogLook::localized("String_1"));
+    m_ui->sureBtn->setTitle(QVTool::localized("String_1"));
     m_ui->sureBtn->setTarget(this);
     m_ui->sureBtn->setAction([this](QVHoverButton *) { sureAction(); });
     QVDialogLook::applyCancelButtonLook(m_ui->cancelBtn);
-    m_ui->cancelBtn->setTitle(QVDialogLook::localized("String_44"));
+    m_ui->cancelBtn->setTitle(QVTool::localized("String_44"));
     m_ui->cancelBtn->setTarget(this);
     m_ui->cancelBtn->setAction([this](QVHoverButton *) { cancelAction(); });
     QVDialogLook::applyCloseButtonLook(m_ui->closeBtn);

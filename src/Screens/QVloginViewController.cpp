@@ -113,9 +113,9 @@ void QVloginViewController::viewDidLoad()
 
 void QVloginViewController::reSetPageLanguage()
 {
-    m_ui->sureBtn->setTitle(localized("String_1"));
-    m_ui->inputView->setPleaseHolderString(localized("String_2"));
-    m_ui->forgetBtn->setTitle(localized("String_3"));
+    m_ui->sureBtn->setTitle(QVTool::localized("String_1"));
+    m_ui->inputView->setPleaseHolderString(QVTool::localized("String_2"));
+    m_ui->forgetBtn->setTitle(QVTool::localized("String_3"));
 }
 
 void QVloginViewController::chooseLanguage(const QString &item)
@@ -240,7 +240,7 @@ void QVloginViewController::forgetAction()
         const QString tip = QVDiskFileManager::shareDiskFileManager().acquirePasswordTip();
         dispatchMain([self, tip] {
             if (self)
-                presentReminder(self, tip.isEmpty() ? localized("String_167") : tip, QVReminderView::PlainText);
+                presentReminder(self, tip.isEmpty() ? QVTool::localized("String_167") : tip, QVReminderView::PlainText);
         });
     });
 }
@@ -266,7 +266,7 @@ void QVloginViewController::checkDisk()
         const QString drive =
             QVHelloViewController::findRunDrive(QVDiskTool::shareDiskTool().loadedDisk(), QVDiskTool::getAppRunPath(), false);
         if (drive.isEmpty())
-            return notice(localized("String_4"), QVReminderView::Notice);
+            return notice(QVTool::localized("String_4"), QVReminderView::Notice);
         QVDiskFileManager::shareDiskFileManager().startManagerWithDiskPath(drive, [finish, notice](const QVDiskResultObjct &result) {
             if (!result.isSuccess())
                 return notice(result.errorDic().value(DiskErrorTipsKey).toString(), QVReminderView::Failure);
