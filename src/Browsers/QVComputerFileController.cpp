@@ -10,6 +10,7 @@
 #include "QVFolderSubFileNameCellView.h"
 #include "QVFolderSubFileSizeCellView.h"
 #include "QVFolderSubFileTableModel.h"
+#include "QVGuarded.h"
 #include "QVMainViewControllerInterface.h"
 #include "QVOutlineView.h"
 #include "QVPresentAnimator.h"
@@ -220,8 +221,8 @@ void QVComputerFileController::viewDidLoad()
     // The roots are read off the main thread; the nodes are new, no view has them yet.
     const QStringList standard = m_standardFolderPaths;
     const QMap<QString, QVDiskDescription> disks = m_diskTool ? m_diskTool->loadedDisk() : QMap<QString, QVDiskDescription>();
-    QPointer<QVComputerFileController> self(this);
-    dispatchGlobal([self, standard, disks] {
+    const auto show = guarded(this, [this](const QVFileWrapperList &roots) { showRoots(roots); });
+    dispatchGlobal([show, standard, disks] {
         QVFileWrapperList roots;
         for (const QString &path : standard) {
             // A folder the desktop does not have is left out.
@@ -237,10 +238,7 @@ void QVComputerFileController::viewDidLoad()
         // The first folder shown is read here rather than on the main thread.
         if (!roots.isEmpty())
             roots.first()->subFileCounts();
-        dispatchMain([self, roots] {
-            if (self)
-                self->showRoots(roots);
-        });
+        dispatchMain([show, roots] { show(roots); });
     });
 }
 
@@ -299,15 +297,13 @@ void QVComputerFileController::loadFolderFileInfoWithOpenTreeFolder(bool open, b
     }
     // The worker only reads the folder from disk; the sort itself goes
     // through the owner on the main thread, which tells both models.
-    QPointer<QVComputerFileController> self(this);
-    dispatchGlobal([self, node, show] {
+    const auto sortAndShow = guarded(this, [this, node, show] {
+        m_manager->computerTree().sortChildren(node);
+        show();
+    });
+    dispatchGlobal([sortAndShow, node] {
         node->subFileCounts();
-        dispatchMain([self, node, show] {
-            if (!self)
-                return;
-            self->m_manager->computerTree().sortChildren(node);
-            show();
-        });
+        dispatchMain(sortAndShow);
     });
 }
 
@@ -428,11 +424,7 @@ void QVComputerFileController::renameAction()
         return;
     auto *input = new QVSingleInputAlertView;
     input->setPleaseHolderString(QVTool::localized("String_95"));
-    QPointer<QVComputerFileController> self(this);
-    input->setSureBlock([self, node](const QString &text) {
-        if (self)
-            self->renameNode(node, text);
-    });
+    input->setSureBlock(guarded(this, [this, node](const QString &text) { renameNode(node, text); }));
     presentOnMain(input);
 }
 
@@ -488,23 +480,20 @@ void QVComputerFileController::deleteAction()
 
     auto *question = new QVTwoBtnReminderView;
     question->setTitleString(QVTool::localized("String_94"));
-    QPointer<QVComputerFileController> self(this);
     const QVFileWrapperPtr folder = m_tableModel->folder();
-    question->setSureBlock([self, nodes, folder] {
-        if (!self)
-            return;
+    const auto finish = guarded(this, [this, folder](const QVFileWrapperList &removed, const QVFileWrapperList &failed) {
+        finishDelete(folder, removed, failed);
+    });
+    question->setSureBlock(guarded(this, [finish, nodes] {
         // The worker touches only the disk; the lists change on the main thread.
-        dispatchGlobal([self, nodes, folder] {
+        dispatchGlobal([finish, nodes] {
             QVFileWrapperList removed;
             QVFileWrapperList failed;
             for (const QVFileWrapperPtr &node : nodes)
                 (removeItemAtPath(node->filePath()) ? removed : failed).append(node);
-            dispatchMain([self, folder, removed, failed] {
-                if (self)
-                    self->finishDelete(folder, removed, failed);
-            });
+            dispatchMain([finish, removed, failed] { finish(removed, failed); });
         });
-    });
+    }));
     presentOnMain(question);
 }
 

@@ -6,6 +6,7 @@
 #include "QVDiskResultObjct.h"
 #include "QVDispatch.h"
 #include "QVFolderDetailInfoView.h"
+#include "QVGuarded.h"
 #include "QVPresentAnimator.h"
 #include "QVProtectDetailListViewController.h"
 #include "QVProtectListViewController.h"
@@ -131,27 +132,25 @@ void QVProtectTabViewController::viewDidLoad()
                     forgetRemovedFolders(parent->allSubFileArray().mid(first, last - first + 1));
             });
 
-    QPointer<QVProtectTabViewController> self(this);
+    const auto loaded = guarded(this, [this](bool success, const QVProtectFileWrapperPtr &root, const QString &tips) {
+        stopActivityIndicator();
+        if (success && root) {
+            m_manager->vaultTree().resetTree(root);
+            m_rootProtectFileWrapper = root;
+            m_history.reset(root);
+            showWithIndex(PageDetailList);
+        } else {
+            presentReminder(this, tips, QVReminderView::Failure);
+        }
+        emit treeLoaded(success && root);
+    });
     QVDiskFileManager *manager = m_manager;
-    dispatchGlobal([self, manager] {
-        manager->acquireProtectFileWithComplate([self](const QVDiskResultObjct &result) {
+    dispatchGlobal([loaded, manager] {
+        manager->acquireProtectFileWithComplate([loaded](const QVDiskResultObjct &result) {
             const bool success = result.isSuccess();
             const QVProtectFileWrapperPtr root = result.successValue();
             const QString tips = result.errorDic().value(DiskErrorTipsKey).toString();
-            dispatchMain([self, success, root, tips] {
-                if (!self)
-                    return;
-                self->stopActivityIndicator();
-                if (success && root) {
-                    self->m_manager->vaultTree().resetTree(root);
-                    self->m_rootProtectFileWrapper = root;
-                    self->m_history.reset(root);
-                    self->showWithIndex(PageDetailList);
-                } else {
-                    self->presentReminder(self, tips, QVReminderView::Failure);
-                }
-                emit self->treeLoaded(success && root);
-            });
+            dispatchMain([loaded, success, root, tips] { loaded(success, root, tips); });
         });
     });
 }
@@ -231,13 +230,10 @@ void QVProtectTabViewController::showWithIndex(qint64 index)
         // The thumbnail page has no header: it is sorted before each reload.
         protectPage(index)->showDisplayedWrapperNow();
         showActivityIndicatorOnView(this);
-        QPointer<QVProtectTabViewController> self(this);
-        sortChildrenInBackground({currentProtectFileWrapper()}, m_sortType, 0, [self, index] {
-            if (!self)
-                return;
-            self->stopActivityIndicator();
-            self->loadPage(index);
-        });
+        sortChildrenInBackground({currentProtectFileWrapper()}, m_sortType, 0, guarded(this, [this, index] {
+            stopActivityIndicator();
+            loadPage(index);
+        }));
     } else {
         sortProtectFileWithType(m_sortType, index);
     }
@@ -333,11 +329,7 @@ void QVProtectTabViewController::forgetRemovedFolders(const QVProtectFileWrapper
     if (!shownGone)
         return;
     // Shown again once the removal is over: the pages' models are inside it.
-    QPointer<QVProtectTabViewController> self(this);
-    dispatchMain([self] {
-        if (self)
-            self->showWithIndex(self->m_currentPageIndex);
-    });
+    dispatchMain(guarded(this, [this] { showWithIndex(m_currentPageIndex); }));
 }
 
 // ---- page reports ----
@@ -400,20 +392,20 @@ void QVProtectTabViewController::openFile(const QVProtectFileWrapperPtr &file)
     if (!m_mainVC || !file)
         return;
     m_mainVC->mainViewController()->showActivityIndicatorOnView(m_mainVC->mainViewController());
-    QPointer<QVProtectTabViewController> self(this);
+    const auto open = guarded(this, [this](const QString &path) {
+        if (!m_mainVC)
+            return;
+        QVBaseViewController *main = m_mainVC->mainViewController();
+        main->stopActivityIndicator();
+        if (!path.isEmpty())
+            m_fileOpener(QUrl::fromLocalFile(path));
+        else
+            presentReminder(main, QVTool::localized("String_101"), QVReminderView::Failure);
+    });
     QVDiskFileManager *manager = m_manager;
-    dispatchGlobal([self, manager, file] {
+    dispatchGlobal([open, manager, file] {
         const QString path = manager->cacheFileToComputer(file);
-        dispatchMain([self, path] {
-            if (!self || !self->m_mainVC)
-                return;
-            QVBaseViewController *main = self->m_mainVC->mainViewController();
-            main->stopActivityIndicator();
-            if (!path.isEmpty())
-                self->m_fileOpener(QUrl::fromLocalFile(path));
-            else
-                self->presentReminder(main, QVTool::localized("String_101"), QVReminderView::Failure);
-        });
+        dispatchMain([open, path] { open(path); });
     });
 }
 
@@ -454,23 +446,21 @@ void QVProtectTabViewController::sendFilesOutApplication(const QVProtectFileWrap
 void QVProtectTabViewController::sortChildrenInBackground(const QVProtectFileWrapperList &nodes, qint64 type,
                                                           double delay, std::function<void()> done)
 {
-    QPointer<QVProtectTabViewController> self(this);
-    dispatchGlobal([self, nodes, type, delay, done] {
+    // The sorted orders reach the tree on the main thread, announced, in one
+    // step each.
+    const auto reorder = guarded(this, [this, nodes, done](const QList<QVProtectFileWrapperList> &sorted) {
+        for (qsizetype i = 0; i < nodes.size(); ++i)
+            m_manager->vaultTree().reorderChildren(nodes.at(i), sorted.at(i));
+        done();
+    });
+    dispatchGlobal([reorder, nodes, type, delay] {
         QList<QVProtectFileWrapperList> sorted;
         for (const QVProtectFileWrapperPtr &node : nodes) {
             QVProtectFileWrapperList children = node ? node->allSubFileArray() : QVProtectFileWrapperList();
             QVProtectFileWrapper::sortFileArray(children, type);
             sorted.append(children);
         }
-        // The sorted orders reach the tree on the main thread, announced,
-        // in one step each.
-        auto swapIn = [self, nodes, sorted, done] {
-            if (!self)
-                return;
-            for (qsizetype i = 0; i < nodes.size(); ++i)
-                self->m_manager->vaultTree().reorderChildren(nodes.at(i), sorted.at(i));
-            done();
-        };
+        auto swapIn = [reorder, sorted] { reorder(sorted); };
         if (delay > 0)
             dispatchAfter(delay, QVQueue::Main, swapIn);
         else
@@ -488,13 +478,10 @@ void QVProtectTabViewController::sortProtectFileWithType(qint64 type, qint64 ind
     QVProtectFileWrapperList nodes{currentProtectFileWrapper()};
     if (const QVProtectFileWrapperPtr search = searchWrapper())
         nodes.append(search);
-    QPointer<QVProtectTabViewController> self(this);
-    sortChildrenInBackground(nodes, type, kSortReloadDelay, [self, index] {
-        if (!self)
-            return;
-        self->stopActivityIndicator();
-        self->loadPage(index);
-    });
+    sortChildrenInBackground(nodes, type, kSortReloadDelay, guarded(this, [this, index] {
+        stopActivityIndicator();
+        loadPage(index);
+    }));
 }
 
 // ---- view modes ----

@@ -8,6 +8,7 @@
 #include "QVDiskFileManager.h"
 #include "QVDiskInfoView.h"
 #include "QVDispatch.h"
+#include "QVGuarded.h"
 #include "QVHoverImgBtn.h"
 #include "QVMainMenu.h"
 #include "QVMainSplitView.h"
@@ -326,16 +327,12 @@ void QVMainViewController::viewDidLoad()
     m_protectTabVC->setSearchResultWrapperContainer(std::make_shared<QVProtectFileWrapperList>());
     m_protectTabVC->setIsDisplaySrarchResult(false);
     m_computerFileVC->setMainVC(this);
-    {
-        // Vault items dropped on the computer area are decoded into the
-        // folder they were dropped on.
-        QPointer<QVMainViewController> self(this);
-        m_computerFileVC->setDidAcceptDragFileBlock([self](const QVProtectItemList &items,
-                                                           const QVFileWrapperPtr &destination) {
-            if (self)
-                self->decodeSelectedProtectWrapper(items, destination);
-        });
-    }
+    // Vault items dropped on the computer area are decoded into the folder
+    // they were dropped on.
+    m_computerFileVC->setDidAcceptDragFileBlock(
+        guarded(this, [this](const QVProtectItemList &items, const QVFileWrapperPtr &destination) {
+            decodeSelectedProtectWrapper(items, destination);
+        }));
 
     // Paste follows files copied in another program while we were away.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *window) {
@@ -346,17 +343,8 @@ void QVMainViewController::viewDidLoad()
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &QVMainViewController::clipboardChanged);
 
     // Both hooks hold the controller weakly.
-    {
-        QPointer<QVMainViewController> self(this);
-        m_searchView->setStartSearchBlock([self](const QString &text) {
-            if (self)
-                self->startSearch(text);
-        });
-        m_searchView->setEndSearchBlock([self] {
-            if (self)
-                self->endSearch();
-        });
-    }
+    m_searchView->setStartSearchBlock(guarded(this, [this](const QString &text) { startSearch(text); }));
+    m_searchView->setEndSearchBlock(guarded(this, [this] { endSearch(); }));
 
     setFocusLocation(FocusNone);
 
@@ -365,13 +353,7 @@ void QVMainViewController::viewDidLoad()
     // It looks the same while a dialog keeps it from acting.
     m_lockBtn->setDisableImg(QVNamedImage::icon("main6"));
     m_lockBtn->setBtnTaget(this);
-    {
-        QPointer<QVMainViewController> self(this);
-        m_lockBtn->setBtnAction([self](QVHoverImgBtn *sender) {
-            if (self)
-                self->lockAction(sender);
-        });
-    }
+    m_lockBtn->setBtnAction(guarded(this, [this](QVHoverImgBtn *sender) { lockAction(sender); }));
     m_lockBtn->setIsEnable(true);
 
     m_lockLab->setText(QVTool::localized("String_10"));
@@ -404,27 +386,17 @@ void QVMainViewController::viewDidLoad()
 
 void QVMainViewController::wireDockBar()
 {
-    QPointer<QVMainViewController> self(this);
     for (qint64 i = 0; i < kDockCount; ++i) {
         QVHoverImgBtn *btn = m_dockButtons[i];
         const DockRow &row = kDockRows[i];
         btn->setBtnTaget(this);
         const Command action = row.action;
-        btn->setBtnAction([self, action](QVHoverImgBtn *sender) {
-            if (self)
-                (self->*action)(sender);
-        });
+        btn->setBtnAction(guarded(this, [this, action](QVHoverImgBtn *sender) { (this->*action)(sender); }));
         btn->setNormalImg(QVNamedImage::icon(row.normal));
         btn->setHoverImg(QVNamedImage::icon(row.hover));
         btn->setDisableImg(QVNamedImage::icon(row.disabled));
-        btn->setMouseHoverBlock([self, i] {
-            if (self)
-                self->showDockTip(i);
-        });
-        btn->setMouseOutBlock([self] {
-            if (self)
-                self->hideDockTip();
-        });
+        btn->setMouseHoverBlock(guarded(this, [this, i] { showDockTip(i); }));
+        btn->setMouseOutBlock(guarded(this, [this] { hideDockTip(); }));
     }
 }
 
@@ -703,26 +675,24 @@ void QVMainViewController::startSearch(const QString &keyString)
     showActivityIndicatorOnView(this);
     const QVProtectFileWrapperPtr shown = m_protectTabVC->currentProtectFileWrapper();
     QVDiskFileManager *manager = m_manager;
-    QPointer<QVMainViewController> self(this);
-    dispatchGlobal([self, manager, shown, keyString] {
+    const auto show = guarded(this, [this](const QVProtectFileWrapperPtr &search) {
+        stopActivityIndicator();
+        QVProtectTabViewController *tab = m_protectTabVC;
+        if (!tab)
+            return;
+        tab->setIsDisplaySrarchResult(true);
+        if (const QVProtectWrapperContainer &container = tab->searchResultWrapperContainer()) {
+            container->clear();
+            container->append(search);
+        }
+        tab->reloadData();
+    });
+    dispatchGlobal([show, manager, shown, keyString] {
         auto search = QVProtectFileWrapper::create();
         search->setIsDirectory(true);
         if (shown)
             search->setAllSubFileArray(manager->searchFileWithKeyString(keyString, shown));
-        dispatchMain([self, search] {
-            if (!self)
-                return;
-            self->stopActivityIndicator();
-            QVProtectTabViewController *tab = self->m_protectTabVC;
-            if (!tab)
-                return;
-            tab->setIsDisplaySrarchResult(true);
-            if (const QVProtectWrapperContainer &container = tab->searchResultWrapperContainer()) {
-                container->clear();
-                container->append(search);
-            }
-            tab->reloadData();
-        });
+        dispatchMain([show, search] { show(search); });
     });
 }
 

@@ -12,6 +12,7 @@
 #include "QVDiskFileManager.h"
 #include "QVDiskResultObjct.h"
 #include "QVDispatch.h"
+#include "QVGuarded.h"
 #include "QVOpenPanel.h"
 #include "QVPasteProtectFileOutAppModel.h"
 #include "QVPresentAnimator.h"
@@ -162,12 +163,10 @@ void QVMainViewController::writeVaultClipboard(bool isCut)
     model->setIsCut(isCut);
     // Called inside another program's request for the files: the dialog
     // waits until that request was answered.
-    QPointer<QVMainViewController> self(this);
-    const auto complate = [self, isCut](const QVProtectFileWrapperList &failed) {
-        dispatchMain([self, isCut, failed] {
-            if (self)
-                self->exportFinished(isCut, failed);
-        });
+    const auto finished =
+        guarded(this, [this, isCut](const QVProtectFileWrapperList &failed) { exportFinished(isCut, failed); });
+    const auto complate = [finished](const QVProtectFileWrapperList &failed) {
+        dispatchMain([finished, failed] { finished(failed); });
     };
     isCut ? model->setCutComplateBlock(complate) : model->setCopyComplateBlock(complate);
 
@@ -216,8 +215,18 @@ void QVMainViewController::pasteAction(QObject *)
     const QVProtectFileWrapperPtr root = m_protectTabVC->rootProtectFileWrapper();
     const QVProtectFileWrapperPtr destance = m_protectTabVC->currentProtectFileWrapper();
     QVDiskFileManager *manager = m_manager;
-    QPointer<QVMainViewController> self(this);
-    dispatchGlobal([self, manager, root, destance, entries, isCopy] {
+    // The view is checked, and the run started, on the main thread: a lock
+    // may delete the view while the worker resolves the items.
+    const auto paste = guarded(this, [this, destance, isCopy](const QVProtectFileWrapperList &resolved) {
+        stopActivityIndicator();
+        operateDiskWithSelectedFiles(resolved, destance, isCopy);
+        // A cut is pasted once, whatever the run's outcome.
+        if (!isCopy) {
+            AppDelegate::clearOwnPasteboard();
+            enableWithIndex(DockPaste, false);
+        }
+    });
+    dispatchGlobal([paste, manager, root, entries] {
         QVProtectFileWrapperList resolved;
         for (const QVCopyItem &entry : entries) {
             QVProtectFileWrapperList folders, files;
@@ -228,19 +237,7 @@ void QVMainViewController::pasteAction(QObject *)
                     QVTransferRunner::matchProtectItem({entry.path, entry.isDir}, files, folders))
                 resolved.append(match);
         }
-        // The view is checked, and the run started, on the main thread: a
-        // lock may delete the view while this worker runs.
-        dispatchMain([self, resolved, destance, isCopy] {
-            if (!self)
-                return;
-            self->stopActivityIndicator();
-            self->operateDiskWithSelectedFiles(resolved, destance, isCopy);
-            // A cut is pasted once, whatever the run's outcome.
-            if (!isCopy) {
-                AppDelegate::clearOwnPasteboard();
-                self->enableWithIndex(DockPaste, false);
-            }
-        });
+        dispatchMain([paste, resolved] { paste(resolved); });
     });
 }
 
@@ -254,33 +251,29 @@ void QVMainViewController::createDir(QObject *)
     }
     auto *input = new QVSingleInputAlertView;
     input->setPleaseHolderString(QVTool::localized("String_79"));
-    QPointer<QVMainViewController> self(this);
-    input->setSureBlock([self](const QString &name) {
-        if (!self)
-            return;
-        self->showActivityIndicatorOnView(self);
-        QString folderPath = self->m_protectTabVC->currentFolderPath();
+    input->setSureBlock(guarded(this, [this](const QString &name) {
+        showActivityIndicatorOnView(this);
+        QString folderPath = m_protectTabVC->currentFolderPath();
         if (folderPath == QLatin1String("/"))
             folderPath = QString(QLatin1String(""));
-        QVDiskFileManager *manager = self->m_manager;
-        dispatchGlobal([self, manager, folderPath, name] {
-            manager->createDirInFolderPath(folderPath, name, [self](const QVDiskResultObjct &result) {
+        const auto finish = guarded(this, [this](bool ok, const QVProtectFileWrapperPtr &made) {
+            stopActivityIndicator();
+            if (ok && made) {
+                presentReminder(QVTool::localized("String_80"), QVReminderView::Success);
+                m_protectTabVC->insertFileWrappers({made});
+            } else {
+                presentReminder(QVTool::localized("String_81"), QVReminderView::Failure);
+            }
+        });
+        QVDiskFileManager *manager = m_manager;
+        dispatchGlobal([finish, manager, folderPath, name] {
+            manager->createDirInFolderPath(folderPath, name, [finish](const QVDiskResultObjct &result) {
                 const bool ok = result.isSuccess();
                 const QVProtectFileWrapperPtr made = result.successValue();
-                dispatchMain([self, ok, made] {
-                    if (!self)
-                        return;
-                    self->stopActivityIndicator();
-                    if (ok && made) {
-                        self->presentReminder(QVTool::localized("String_80"), QVReminderView::Success);
-                        self->m_protectTabVC->insertFileWrappers({made});
-                    } else {
-                        self->presentReminder(QVTool::localized("String_81"), QVReminderView::Failure);
-                    }
-                });
+                dispatchMain([finish, ok, made] { finish(ok, made); });
             });
         });
-    });
+    }));
     presentViewController(input, new QVPresentAnimator);
 }
 
@@ -288,11 +281,7 @@ void QVMainViewController::addFile(QObject *)
 {
     auto *panel = new QVOpenPanel(QDir::homePath(), QVTool::localized("String_82"), window());
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<QVMainViewController> self(this);
-    connect(panel, &QDialog::accepted, this, [self, panel] {
-        if (self)
-            self->addFilesWithUrls(panel->URLs());
-    });
+    connect(panel, &QDialog::accepted, this, guarded(this, [this, panel] { addFilesWithUrls(panel->URLs()); }));
     panel->open();
 }
 
@@ -323,11 +312,8 @@ void QVMainViewController::saveFileTo(QObject *)
     panel->setWindowTitle(QVTool::localized("String_83"));
     panel->setLabelText(QFileDialog::FileName, QVTool::localized("String_160"));
     panel->setLabelText(QFileDialog::Accept, QVTool::localized("String_84"));
-    QPointer<QVMainViewController> self(this);
-    connect(panel, &QFileDialog::fileSelected, this, [self](const QString &path) {
-        if (self)
-            self->saveSelectedFilesToPath(path);
-    });
+    connect(panel, &QFileDialog::fileSelected, this,
+            guarded(this, [this](const QString &path) { saveSelectedFilesToPath(path); }));
     panel->open();
 }
 
@@ -343,48 +329,46 @@ void QVMainViewController::saveSelectedFilesToPath(const QString &path)
     const QString folder = QFileInfo(path).path();
     qInfo("__findPath__%s", qPrintable(folder));
     const QVProtectFileWrapperList selected = m_protectTabVC->selectedFiles();
-    QPointer<QVMainViewController> self(this);
-    dispatchGlobal([self, path, folder, selected] {
+    const auto decode = guarded(this, [this, path, folder, selected](bool madeNow) {
+        stopActivityIndicator();
+        // The computer area's node of the chosen folder, so the new folder
+        // joins its shown children.
+        QVFileWrapperPtr parent;
+        const QVFileWrapperList roots =
+            m_computerFileVC ? m_computerFileVC->treeTableRootFileArr() : QVFileWrapperList();
+        for (const QVFileWrapperPtr &root : roots) {
+            if (!root || !folder.contains(root->filePath()))
+                continue;
+            QVFileWrapperList found;
+            QVTransferRunner::findWrapperFromWrapper(root, folder, found);
+            if (found.size() == 1)
+                parent = found.first();
+        }
+        QVFileWrapperPtr destance;
+        if (madeNow && parent) {
+            for (const QVFileWrapperPtr &child : parent->allSubFileArray())
+                if (child->filePath() == path) {
+                    destance = child;
+                    break;
+                }
+            if (!destance) {
+                destance = QVFileWrapper::initWithURL(QUrl::fromLocalFile(path));
+                m_manager->computerTree().insertChild(parent, destance);
+            }
+        }
+        if (!destance)
+            destance = QVFileWrapper::initWithURL(QUrl::fromLocalFile(path));
+        QVProtectItemList items;
+        for (const QVProtectFileWrapperPtr &file : selected)
+            items.append(file);
+        decodeSelectedProtectWrapper(items, destance);
+    });
+    dispatchGlobal([decode, path] {
         const bool madeNow = !QFileInfo::exists(path);
         // A failure here is not reported: the decode reports its own.
         if (madeNow)
             QDir().mkpath(path);
-        dispatchMain([self, path, folder, selected, madeNow] {
-            if (!self)
-                return;
-            self->stopActivityIndicator();
-            // The computer area's node of the chosen folder, so the new
-            // folder joins its shown children.
-            QVFileWrapperPtr parent;
-            const QVFileWrapperList roots =
-                self->m_computerFileVC ? self->m_computerFileVC->treeTableRootFileArr() : QVFileWrapperList();
-            for (const QVFileWrapperPtr &root : roots) {
-                if (!root || !folder.contains(root->filePath()))
-                    continue;
-                QVFileWrapperList found;
-                QVTransferRunner::findWrapperFromWrapper(root, folder, found);
-                if (found.size() == 1)
-                    parent = found.first();
-            }
-            QVFileWrapperPtr destance;
-            if (madeNow && parent) {
-                for (const QVFileWrapperPtr &child : parent->allSubFileArray())
-                    if (child->filePath() == path) {
-                        destance = child;
-                        break;
-                    }
-                if (!destance) {
-                    destance = QVFileWrapper::initWithURL(QUrl::fromLocalFile(path));
-                    self->m_manager->computerTree().insertChild(parent, destance);
-                }
-            }
-            if (!destance)
-                destance = QVFileWrapper::initWithURL(QUrl::fromLocalFile(path));
-            QVProtectItemList items;
-            for (const QVProtectFileWrapperPtr &file : selected)
-                items.append(file);
-            self->decodeSelectedProtectWrapper(items, destance);
-        });
+        dispatchMain([decode, madeNow] { decode(madeNow); });
     });
 }
 
@@ -397,27 +381,23 @@ void QVMainViewController::deleteSelectedFiles(QObject *)
     auto *question = new QVTwoBtnReminderView;
     question->setTitleString(QVTool::localized("String_94"));
     question->setCancelBlock([] {});
-    QPointer<QVMainViewController> self(this);
-    question->setSureBlock([self] {
-        if (!self)
-            return;
-        self->showActivityIndicatorOnView(self);
-        const QVProtectFileWrapperList files = self->m_protectTabVC->selectedFiles();
-        QVDiskFileManager *manager = self->m_manager;
-        dispatchGlobal([self, manager, files] {
-            manager->removeProtectedFiles(files, [self](const QVDiskResultObjct &result) {
+    question->setSureBlock(guarded(this, [this] {
+        showActivityIndicatorOnView(this);
+        const QVProtectFileWrapperList files = m_protectTabVC->selectedFiles();
+        const auto finish = guarded(this, [this](bool ok) {
+            stopActivityIndicator();
+            presentReminder(QVTool::localized(ok ? "String_92" : "String_93"),
+                            ok ? QVReminderView::Success : QVReminderView::Failure);
+            m_protectTabVC->reloadData();
+        });
+        QVDiskFileManager *manager = m_manager;
+        dispatchGlobal([finish, manager, files] {
+            manager->removeProtectedFiles(files, [finish](const QVDiskResultObjct &result) {
                 const bool ok = result.isSuccess();
-                dispatchMain([self, ok] {
-                    if (!self)
-                        return;
-                    self->stopActivityIndicator();
-                    self->presentReminder(QVTool::localized(ok ? "String_92" : "String_93"),
-                                          ok ? QVReminderView::Success : QVReminderView::Failure);
-                    self->m_protectTabVC->reloadData();
-                });
+                dispatchMain([finish, ok] { finish(ok); });
             });
         });
-    });
+    }));
     presentViewController(question, new QVPresentAnimator);
 }
 
@@ -427,38 +407,32 @@ void QVMainViewController::renameAction(QObject *)
         return;
     auto *input = new QVSingleInputAlertView;
     input->setPleaseHolderString(QVTool::localized("String_95"));
-    QPointer<QVMainViewController> self(this);
-    input->setSureBlock([self](const QString &name) {
-        if (!self)
-            return;
-        const QVProtectFileWrapperList selected = self->m_protectTabVC->selectedFiles();
+    input->setSureBlock(guarded(this, [this](const QString &name) {
+        const QVProtectFileWrapperList selected = m_protectTabVC->selectedFiles();
         if (selected.isEmpty())
             return;
         const QVProtectFileWrapperPtr node = selected.first();
-        self->setIndicatorColor(kDarkGrey);
-        self->showActivityIndicatorOnView(self);
-        QVDiskFileManager *manager = self->m_manager;
-        dispatchGlobal([self, manager, node, name] {
-            const QString message = manager->renameProtectWrapper(node, name);
-            dispatchMain([self, message] {
-                if (!self)
-                    return;
-                self->stopActivityIndicator();
-                if (!message.isNull()) {
-                    self->presentReminder(message, QVReminderView::Failure);
-                    return;
-                }
-                self->presentReminder(QVTool::localized("String_96"), QVReminderView::Success, [self] {
-                    if (!self)
-                        return;
-                    QVProtectTabViewController *tab = self->m_protectTabVC;
-                    if (const QVProtectFileWrapperPtr shown = tab->currentProtectFileWrapper())
-                        self->m_manager->vaultTree().sortChildren(shown, tab->sortType());
-                    tab->reloadData();
-                });
-            });
+        setIndicatorColor(kDarkGrey);
+        showActivityIndicatorOnView(this);
+        const auto finish = guarded(this, [this](const QString &message) {
+            stopActivityIndicator();
+            if (!message.isNull()) {
+                presentReminder(message, QVReminderView::Failure);
+                return;
+            }
+            presentReminder(QVTool::localized("String_96"), QVReminderView::Success, guarded(this, [this] {
+                QVProtectTabViewController *tab = m_protectTabVC;
+                if (const QVProtectFileWrapperPtr shown = tab->currentProtectFileWrapper())
+                    m_manager->vaultTree().sortChildren(shown, tab->sortType());
+                tab->reloadData();
+            }));
         });
-    });
+        QVDiskFileManager *manager = m_manager;
+        dispatchGlobal([finish, manager, node, name] {
+            const QString message = manager->renameProtectWrapper(node, name);
+            dispatchMain([finish, message] { finish(message); });
+        });
+    }));
     presentViewController(input, new QVPresentAnimator);
 }
 

@@ -8,6 +8,7 @@
 #include "QVDialogLook.h"
 #include "QVDiskFileManager.h"
 #include "QVDispatch.h"
+#include "QVGuarded.h"
 #include "QVLocationSettingView.h"
 #include "QVPresentAnimator.h"
 #include "QVProgressAlertView.h"
@@ -63,22 +64,20 @@ void QVMainViewController::lockAction(QObject *)
         m_protectTabVC->setMainVC(nullptr);
     showActivityIndicatorOnView(this);
 
-    QPointer<QVMainViewController> self(this);
+    const auto finish = guarded(this, [this] {
+        stopActivityIndicator();
+        AppDelegate::removeDecodedCopies();
+        // The sign-in page takes its controls back before the main view goes;
+        // that may delete this view.
+        const QPointer<QVMainViewController> alive(this);
+        if (const DismissBlock dismiss = m_dismissBlock)
+            dismiss();
+        if (alive && presentingViewController())
+            presentingViewController()->dismissViewController(this);
+    });
     QVDiskFileManager *manager = m_manager;
-    dispatchAfter(0.25, QVQueue::Global, [self, manager] {
-        manager->logOutComplate([self](const QVDiskResultObjct &) {
-            dispatchMain([self] {
-                if (!self)
-                    return;
-                self->stopActivityIndicator();
-                AppDelegate::removeDecodedCopies();
-                // The sign-in page takes its controls back before the main view goes.
-                if (const DismissBlock dismiss = self->m_dismissBlock)
-                    dismiss();
-                if (self && self->presentingViewController())
-                    self->presentingViewController()->dismissViewController(self);
-            });
-        });
+    dispatchAfter(0.25, QVQueue::Global, [finish, manager] {
+        manager->logOutComplate([finish](const QVDiskResultObjct &) { dispatchMain(finish); });
     });
 }
 
@@ -91,11 +90,7 @@ void QVMainViewController::changePassword(QObject *)
     if (!windowController)
         return;
     if (auto *form = qobject_cast<QVChangePWViewController *>(windowController->contentViewController())) {
-        QPointer<QVMainViewController> self(this);
-        form->setSuccessBlock([self] {
-            if (self)
-                self->lockAction(nullptr);
-        });
+        form->setSuccessBlock(guarded(this, [this] { lockAction(nullptr); }));
     }
     // A child window of the main window, kept above it; it goes when closed.
     // While it is open the main window starts nothing.
@@ -138,29 +133,26 @@ void QVMainViewController::backUpData(QObject *)
     progress->setCancelBlock([manager] { manager->cancelBackup(); });
     presentViewController(progress, new QVPresentAnimator);
 
-    QPointer<QVMainViewController> self(this);
     // Read and written on the main thread only.
     auto counter = std::make_shared<int>(0);
-    dispatchGlobal([self, manager, progress, counter] {
+    const auto step = guarded(this, [this, progress, counter](quint64 total, quint64 done) {
+        if (progress && !progress->isBeingDismissed())
+            showBackupProgress(progress, *counter, total, done);
+    });
+    const auto finish = guarded(this, [this, progress](bool success, const QString &failure,
+                                                      const QString &successMessage) {
+        if (progress && presentedViewControllers().contains(progress.data()))
+            dismissViewController(progress);
+        if (success)
+            presentReminder(successMessage.isEmpty() ? text("String_63") : successMessage, QVReminderView::Success);
+        else
+            presentReminder(failure, QVReminderView::Failure);
+    });
+    dispatchGlobal([step, finish, manager] {
         manager->backUpDiskDataProgressBlock(
-            [self, progress, counter](quint64 total, quint64 done) {
-                dispatchMain([self, progress, counter, total, done] {
-                    if (self && progress && !progress->isBeingDismissed())
-                        self->showBackupProgress(progress, *counter, total, done);
-                });
-            },
-            [self, progress](bool success, const QString &failure, const QString &successMessage) {
-                dispatchMain([self, progress, success, failure, successMessage] {
-                    if (!self)
-                        return;
-                    if (progress && self->presentedViewControllers().contains(progress.data()))
-                        self->dismissViewController(progress);
-                    if (success)
-                        self->presentReminder(successMessage.isEmpty() ? text("String_63") : successMessage,
-                                              QVReminderView::Success);
-                    else
-                        self->presentReminder(failure, QVReminderView::Failure);
-                });
+            [step](quint64 total, quint64 done) { dispatchMain([step, total, done] { step(total, done); }); },
+            [finish](bool success, const QString &failure, const QString &successMessage) {
+                dispatchMain([finish, success, failure, successMessage] { finish(success, failure, successMessage); });
             });
     });
 }
@@ -170,15 +162,12 @@ void QVMainViewController::backUpData(QObject *)
 void QVMainViewController::restoreData(QObject *)
 {
     auto *wizard = new QVRsumeDataView;
-    QPointer<QVMainViewController> self(this);
-    wizard->setPageFiveSureBlock([self](bool restorySuccess) {
-        if (!self)
-            return;
+    wizard->setPageFiveSureBlock(guarded(this, [this](bool restorySuccess) {
         if (restorySuccess)
-            self->lockAction(nullptr);
-        else if (QWidget *mainWindow = self->window())
+            lockAction(nullptr);
+        else if (QWidget *mainWindow = window())
             mainWindow->close();
-    });
+    }));
     presentViewController(wizard, new QVPresentAnimator);
 }
 
@@ -189,27 +178,23 @@ void QVMainViewController::formatVault(QObject *)
     auto *confirm = new QVTwoBtnReminderView;
     confirm->setSureTitle(text("String_174"));
     confirm->setCancelTitle(text("String_175"));
-    QPointer<QVMainViewController> self(this);
-    confirm->setSureBlock([self] {
-        if (!self)
-            return;
+    confirm->setSureBlock(guarded(this, [this] {
         auto *progress = new QVProgressAlertView;
         progress->setHiddenCancelBtn(true);
         progress->setSubTitle(QString());
         progress->setMainTitle(text("String_164"));
-        self->presentViewController(progress, new QVPresentAnimator);
-        self->m_formatProgress = progress;
+        presentViewController(progress, new QVPresentAnimator);
+        m_formatProgress = progress;
 
         const qint64 target = formatTickTarget();
-        self->m_formatTick = 0;
-        delete self->m_timer;
-        auto *timer = new QVClockTimer(self);
+        m_formatTick = 0;
+        delete m_timer;
+        auto *timer = new QVClockTimer(this);
         timer->setInterval(0.01);
-        QVMainViewController *view = self;
-        connect(timer, &QVClockTimer::timeout, view, [view, target] { view->tickFormat(target); });
-        self->m_timer = timer;
+        connect(timer, &QVClockTimer::timeout, this, [this, target] { tickFormat(target); });
+        m_timer = timer;
         timer->start();
-    });
+    }));
     presentViewController(confirm, new QVPresentAnimator);
     confirm->setTitleString(text("String_163"));
 }
@@ -237,21 +222,19 @@ void QVMainViewController::finishFormat()
         dismissViewController(m_formatProgress);
         m_formatProgress = nullptr;
     }
-    QPointer<QVMainViewController> self(this);
+    const auto finish = guarded(this, [this](bool formatted) {
+        auto *reminder = new QVReminderView(text(formatted ? "String_165" : "String_166"),
+                                            formatted ? QVReminderView::Success : QVReminderView::Failure);
+        // The vault is gone or in an unknown state either way: the program ends.
+        const TerminateBlock terminate =
+            m_terminateBlock ? m_terminateBlock : TerminateBlock([] { QApplication::quit(); });
+        reminder->setSureBlock(terminate);
+        presentViewController(reminder, new QVPresentAnimator);
+    });
     QVDiskFileManager *manager = m_manager;
-    dispatchGlobal([self, manager] {
+    dispatchGlobal([finish, manager] {
         const bool formatted = manager->formatDisk();
-        dispatchMain([self, formatted] {
-            if (!self)
-                return;
-            auto *reminder = new QVReminderView(text(formatted ? "String_165" : "String_166"),
-                                                formatted ? QVReminderView::Success : QVReminderView::Failure);
-            // The vault is gone or in an unknown state either way: the program ends.
-            const TerminateBlock terminate =
-                self->m_terminateBlock ? self->m_terminateBlock : TerminateBlock([] { QApplication::quit(); });
-            reminder->setSureBlock(terminate);
-            self->presentViewController(reminder, new QVPresentAnimator);
-        });
+        dispatchMain([finish, formatted] { finish(formatted); });
     });
 }
 
@@ -264,17 +247,16 @@ void QVMainViewController::showRsumeLocationSetting(QObject *sender)
     auto *dialog = new QVLocationSettingView;
     presentViewController(dialog, new QVPresentAnimator);
 
-    QPointer<QVMainViewController> self(this);
-    dialog->setCancelBlock([self, item] {
-        if (self)
-            self->setItemWanted(item, true);
-    });
+    dialog->setCancelBlock(guarded(this, [this, item] { setItemWanted(item, true); }));
     QVDiskFileManager *manager = m_manager;
-    dialog->setSureBlock([self, item, manager](qint64 location, bool autoBackup, qint64 maximum, qint64 fixLocation) {
-        if (!self)
-            return;
-        self->setItemWanted(item, true);
-        dispatchGlobal([self, manager, location, autoBackup, maximum, fixLocation] {
+    const auto saved = guarded(this, [this](bool allOk) {
+        presentReminder(text(allOk ? "String_86" : "String_87"),
+                        allOk ? QVReminderView::Success : QVReminderView::Failure);
+    });
+    dialog->setSureBlock(guarded(this, [this, item, manager, saved](qint64 location, bool autoBackup, qint64 maximum,
+                                                                     qint64 fixLocation) {
+        setItemWanted(item, true);
+        dispatchGlobal([saved, manager, location, autoBackup, maximum, fixLocation] {
             const bool locationOk = manager->setCurrentBackupLocation(int(location));
             const bool autoOk = manager->setBackupSetting(autoBackup);
             const bool maximumOk = manager->setMaxBackupFileNum(QString::number(maximum));
@@ -285,13 +267,9 @@ void QVMainViewController::showRsumeLocationSetting(QObject *sender)
                                      .arg(int(maximumOk))
                                      .arg(int(fixOk));
             const bool allOk = locationOk && autoOk && maximumOk && fixOk;
-            dispatchMain([self, allOk] {
-                if (self)
-                    self->presentReminder(text(allOk ? "String_86" : "String_87"),
-                                          allOk ? QVReminderView::Success : QVReminderView::Failure);
-            });
+            dispatchMain([saved, allOk] { saved(allOk); });
         });
-    });
+    }));
 }
 
 void QVMainViewController::showTimeoutSetting(QObject *sender)
@@ -300,11 +278,7 @@ void QVMainViewController::showTimeoutSetting(QObject *sender)
     setItemWanted(item, false);
     auto *dialog = new QVTimeoutSettingView;
     presentViewController(dialog, new QVPresentAnimator);
-    QPointer<QVMainViewController> self(this);
-    const auto giveBack = [self, item] {
-        if (self)
-            self->setItemWanted(item, true);
-    };
+    const auto giveBack = guarded(this, [this, item] { setItemWanted(item, true); });
     dialog->setSureBlock(giveBack);
     dialog->setCancelBlock(giveBack);
 }

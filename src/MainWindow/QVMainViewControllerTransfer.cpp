@@ -2,6 +2,7 @@
 #include "QVMainViewController.h"
 
 #include "QVComputerFileController.h"
+#include "QVGuarded.h"
 #include "QVProtectTabViewController.h"
 #include "QVTransferRunner.h"
 
@@ -14,25 +15,24 @@ void QVMainViewController::setTransferSession(std::shared_ptr<QVTransferRunner::
 void QVMainViewController::makeTransferRunner(std::shared_ptr<QVTransferRunner::Session> session)
 {
     // The areas are read when a run needs them; the computer area may come later.
-    QPointer<QVMainViewController> self(this);
     QVTransferRunner::Areas areas;
-    areas.protectRoot = [self] {
-        return self && self->m_protectTabVC ? self->m_protectTabVC->rootProtectFileWrapper() : nullptr;
-    };
-    areas.computerRoots = [self] {
-        return self && self->m_computerFileVC ? self->m_computerFileVC->treeTableRootFileArr() : QVFileWrapperList();
-    };
-    areas.computerTreeSelection = [self] {
-        return self && self->m_computerFileVC ? self->m_computerFileVC->treeTableSelectedWrapper() : nullptr;
-    };
-    areas.reloadProtectArea = [self] {
-        if (self && self->m_protectTabVC)
-            self->m_protectTabVC->reloadData();
-    };
-    areas.reloadComputerArea = [self] {
-        if (self && self->m_computerFileVC)
-            self->m_computerFileVC->reloadData();
-    };
+    areas.protectRoot = guarded(this, [this]() -> QVProtectFileWrapperPtr {
+        return m_protectTabVC ? m_protectTabVC->rootProtectFileWrapper() : nullptr;
+    });
+    areas.computerRoots = guarded(this, [this] {
+        return m_computerFileVC ? m_computerFileVC->treeTableRootFileArr() : QVFileWrapperList();
+    });
+    areas.computerTreeSelection = guarded(this, [this]() -> QVFileWrapperPtr {
+        return m_computerFileVC ? m_computerFileVC->treeTableSelectedWrapper() : nullptr;
+    });
+    areas.reloadProtectArea = guarded(this, [this] {
+        if (m_protectTabVC)
+            m_protectTabVC->reloadData();
+    });
+    areas.reloadComputerArea = guarded(this, [this] {
+        if (m_computerFileVC)
+            m_computerFileVC->reloadData();
+    });
     m_transferRunner = new QVTransferRunner(this, std::move(areas),
                                             session ? std::move(session) : QVTransferRunner::sharedSession(), this);
 }

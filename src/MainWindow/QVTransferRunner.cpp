@@ -6,6 +6,7 @@
 #include "QVDiskFileManager.h"
 #include "QVDiskResultObjct.h"
 #include "QVDispatch.h"
+#include "QVGuarded.h"
 #include "QVPresentAnimator.h"
 #include "QVProgressAlertView.h"
 #include "QVReminderView.h"
@@ -238,8 +239,12 @@ void QVTransferRunner::decodeSelectedProtectFiles(const QVProtectItemList &items
     m_presenter->setIndicatorColor(Qt::darkGray);
     m_presenter->showActivityIndicatorOnView(m_presenter);
     const QVFileWrapperList roots = m_areas.computerRoots ? m_areas.computerRoots() : QVFileWrapperList();
-    QPointer<QVTransferRunner> self(this);
-    dispatchGlobal([self, roots, items, computerPath] {
+    const auto decode = guarded(this, [this, items](const QVFileWrapperPtr &destination) {
+        if (m_presenter)
+            m_presenter->stopActivityIndicator();
+        decodeSelectedProtectWrapper(items, destination);
+    });
+    dispatchGlobal([decode, roots, computerPath] {
         QVFileWrapperPtr destination;
         for (const QVFileWrapperPtr &root : roots) {
             if (!root || !computerPath.contains(root->filePath()))
@@ -251,13 +256,7 @@ void QVTransferRunner::decodeSelectedProtectFiles(const QVProtectItemList &items
         }
         if (!destination)
             destination = QVFileWrapper::initWithURL(QUrl::fromLocalFile(computerPath));
-        dispatchMain([self, items, destination] {
-            if (!self)
-                return;
-            if (self->m_presenter)
-                self->m_presenter->stopActivityIndicator();
-            self->decodeSelectedProtectWrapper(items, destination);
-        });
+        dispatchMain([decode, destination] { decode(destination); });
     });
 }
 
@@ -342,13 +341,10 @@ void QVTransferRunner::showProgress(const std::shared_ptr<Run> &run, quint64 tot
         return;
     if (!m_progressView) {
         auto *progress = new QVProgressAlertView;
-        QPointer<QVTransferRunner> self(this);
-        progress->setCancelBlock([self, run] {
-            if (!self)
-                return;
-            self->cancelRun(run);
-            self->m_progressView = nullptr;
-        });
+        progress->setCancelBlock(guarded(this, [this, run] {
+            cancelRun(run);
+            m_progressView = nullptr;
+        }));
         m_progressView = progress;
         m_presenter->presentViewController(progress, new QVPresentAnimator);
     }
@@ -450,15 +446,8 @@ void QVTransferRunner::showPrompt(const std::shared_ptr<Run> &run, int code, con
     }
     m_presenter->presentViewController(prompt, new QVPresentAnimator);
 
-    QPointer<QVTransferRunner> self(this);
-    const auto cancelTheRun = [self, run] {
-        if (self)
-            self->cancelRun(run);
-    };
-    const auto send = [self](std::function<void(Session &)> answer) {
-        if (self)
-            self->sendAnswer(std::move(answer));
-    };
+    const auto cancelTheRun = guarded(this, [this, run] { cancelRun(run); });
+    const auto send = guarded(this, [this](std::function<void(Session &)> answer) { sendAnswer(std::move(answer)); });
     if (exist) {
         prompt->setSureBlock([send, kind](bool all) {
             send([kind, all](Session &s) { s.continueWithIsExistType(kind, all ? 3 : 4); });

@@ -4,6 +4,7 @@
 #include "QVDiskFileManager.h"
 #include "QVDiskResultObjct.h"
 #include "QVDispatch.h"
+#include "QVGuarded.h"
 #include "QVHoverButton.h"
 #include "QVReminderView.h"
 #include "QVScreenLook.h"
@@ -99,31 +100,29 @@ void QVChangePWViewController::confirm()
     const QString current = m_ui->currentPWTextField->text();
     const QString fresh = m_ui->thisPWTextField->text();
     const QString hint = m_ui->pwTipStringLab->text();
-    QPointer<QVChangePWViewController> self(this);
-    dispatchAfter(1.0, QVQueue::Global, [self, current, fresh, hint] {
+    const auto finish = guarded(this, [this](bool ok, const QString &message) {
+        m_isChanging = false;
+        stopActivityIndicator();
+        if (!ok) {
+            presentReminder(this, message, QVReminderView::Failure);
+            return;
+        }
+        QVReminderView *done = presentReminder(this, QVTool::localized("String_45"), QVReminderView::Success);
+        done->setSureBlock(guarded(this, [this] {
+            if (m_finished)
+                return;
+            m_finished = true;
+            closeWindow();
+            if (m_successBlock)
+                m_successBlock();
+        }));
+    });
+    dispatchAfter(1.0, QVQueue::Global, [finish, current, fresh, hint] {
         QVDiskFileManager::shareDiskFileManager().changePasswordWithOld(
-            current, fresh, hint, [self](const QVDiskResultObjct &result) {
+            current, fresh, hint, [finish](const QVDiskResultObjct &result) {
                 const bool ok = result.isSuccess();
                 const QString message = result.errorDic().value(DiskErrorTipsKey).toString();
-                dispatchMain([self, ok, message] {
-                    if (!self)
-                        return;
-                    self->m_isChanging = false;
-                    self->stopActivityIndicator();
-                    if (!ok) {
-                        presentReminder(self, message, QVReminderView::Failure);
-                        return;
-                    }
-                    QVReminderView *done = presentReminder(self, QVTool::localized("String_45"), QVReminderView::Success);
-                    done->setSureBlock([self] {
-                        if (!self || self->m_finished)
-                            return;
-                        self->m_finished = true;
-                        self->closeWindow();
-                        if (self->m_successBlock)
-                            self->m_successBlock();
-                    });
-                });
+                dispatchMain([finish, ok, message] { finish(ok, message); });
             });
     });
 }

@@ -5,6 +5,7 @@
 #include "QVDiskResultObjct.h"
 #include "QVDiskTool.h"
 #include "QVDispatch.h"
+#include "QVGuarded.h"
 #include "QVReminderView.h"
 #include "QVSceneRegistry.h"
 #include "QVScreenLook.h"
@@ -58,34 +59,30 @@ void QVHelloViewController::viewDidLoad()
     setLayerColor(this, grey(25));
     setLayerColor(m_ui->lineView, grey(87));
     QVDiskTool &diskTool = QVDiskTool::shareDiskTool();
-    QPointer<QVHelloViewController> self(this);
-    dispatchAfter(1.0, QVQueue::Global, [self, &diskTool] {
+    const auto show = guarded(this, [this](qint64 type) { showNextWindowWithType(type); });
+    const auto fail = guarded(this, [this](const QString &message) {
+        presentReminder(this, message, QVReminderView::Failure);
+    });
+    dispatchAfter(1.0, QVQueue::Global, [show, fail, &diskTool] {
         const QMap<QString, QVariantMap> disks = diskTool.loadedDisk();
-        auto route = [self](qint64 type) {
-            dispatchMain([self, type] {
-                if (self)
-                    self->showNextWindowWithType(type);
-            });
-        };
+        auto route = [show](qint64 type) { dispatchMain([show, type] { show(type); }); };
         if (disks.isEmpty())
             return route(NoDisk);
         const QString drive = findRunDrive(disks, QVDiskTool::getAppRunPath(), true);
         if (drive.isEmpty())
             return route(NotOnDisk);
         QVDiskFileManager::shareDiskFileManager().startManagerWithDiskPath(
-            drive, [self](const QVDiskResultObjct &result) {
+            drive, [show, fail](const QVDiskResultObjct &result) {
                 const bool ok = result.isSuccess();
                 const int code = result.successDic().value(DiskSuccessCodeKey).toInt();
                 const QString message = result.errorDic().value(DiskErrorTipsKey).toString();
-                dispatchMain([self, ok, code, message] {
-                    if (!self)
-                        return;
+                dispatchMain([show, fail, ok, code, message] {
                     if (!ok)
-                        presentReminder(self, message, QVReminderView::Failure);
+                        fail(message);
                     else if (code == 0)
-                        self->showNextWindowWithType(NewVault);
+                        show(NewVault);
                     else if (code == 1)
-                        self->showNextWindowWithType(VaultPresent);
+                        show(VaultPresent);
                 });
             });
     });
@@ -96,11 +93,7 @@ void QVHelloViewController::showNextWindowWithType(qint64 type)
     if (type == NoDisk || type == NotOnDisk) {
         QVReminderView *notice =
             presentReminder(this, QVTool::localized(type == NoDisk ? "String_4" : "String_34"), QVReminderView::Notice);
-        QPointer<QVHelloViewController> self(this);
-        notice->setSureBlock([self] {
-            if (self)
-                self->window()->close();
-        });
+        notice->setSureBlock(guarded(this, [this] { window()->close(); }));
         return;
     }
     if (type != NewVault && type != VaultPresent)

@@ -1,5 +1,6 @@
 #include "QVPasswordFormViewController.h"
 
+#include "QVGuarded.h"
 #include "QVHoverButton.h"
 #include "QVRegistPWTipView.h"
 #include "QVReminderView.h"
@@ -84,11 +85,7 @@ void QVPasswordFormViewController::setUpForm(const Fields &fields)
         if (field == fields.hint)
             continue;
         // A click into a password field begins its editing at once.
-        QPointer<QVPasswordFormViewController> self(this);
-        field->setBecomeFirstResponseBlock([self, field] {
-            if (self)
-                self->controlTextDidBeginEditing(field);
-        });
+        field->setBecomeFirstResponseBlock(guarded(this, [this, field] { controlTextDidBeginEditing(field); }));
     }
 }
 

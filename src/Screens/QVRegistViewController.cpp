@@ -4,6 +4,7 @@
 #include "QVDiskFileManager.h"
 #include "QVDiskResultObjct.h"
 #include "QVDispatch.h"
+#include "QVGuarded.h"
 #include "QVHoverButton.h"
 #include "QVRegistPWTipView.h"
 #include "QVReminderView.h"
@@ -91,28 +92,25 @@ void QVRegistViewController::confirm()
     showActivityIndicatorOnView(this);
     const QString password = m_ui->secuTextFieldOne->text();
     const QString tip = m_ui->helpGetPWTipTextField->text();
-    QPointer<QVRegistViewController> self(this);
-    dispatchAfter(1.0, QVQueue::Global, [self, password, tip] {
+    const auto finish = guarded(this, [this](bool ok, const QString &message) {
+        stopActivityIndicator();
+        if (!ok) {
+            presentReminder(this, message, QVReminderView::Failure);
+            return;
+        }
+        auto *main = QVSceneRegistry::instantiate<QVWindowController>(QStringLiteral("QVMainWindowController"));
+        if (AppDelegate *delegate = AppDelegate::sharedDelegate())
+            delegate->setMainVindow(main);
+        if (main)
+            main->makeKeyAndOrderFront();
+        window()->close();
+    });
+    dispatchAfter(1.0, QVQueue::Global, [finish, password, tip] {
         QVDiskFileManager::shareDiskFileManager().createAccountWithPassword(
-            password, tip, [self](const QVDiskResultObjct &result) {
+            password, tip, [finish](const QVDiskResultObjct &result) {
                 const bool ok = result.isSuccess();
                 const QString message = result.errorDic().value(DiskErrorTipsKey).toString();
-                dispatchMain([self, ok, message] {
-                    if (!self)
-                        return;
-                    self->stopActivityIndicator();
-                    if (!ok) {
-                        presentReminder(self, message, QVReminderView::Failure);
-                        return;
-                    }
-                    auto *main =
-                        QVSceneRegistry::instantiate<QVWindowController>(QStringLiteral("QVMainWindowController"));
-                    if (AppDelegate *delegate = AppDelegate::sharedDelegate())
-                        delegate->setMainVindow(main);
-                    if (main)
-                        main->makeKeyAndOrderFront();
-                    self->window()->close();
-                });
+                dispatchMain([finish, ok, message] { finish(ok, message); });
             });
     });
 }

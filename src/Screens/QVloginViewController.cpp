@@ -6,6 +6,7 @@
 #include "QVDiskResultObjct.h"
 #include "QVDiskTool.h"
 #include "QVDispatch.h"
+#include "QVGuarded.h"
 #include "QVHelloViewController.h"
 #include "QVHoverButton.h"
 #include "QVInputPasswordView.h"
@@ -99,15 +100,9 @@ void QVloginViewController::viewDidLoad()
     list->setCornerRadius(10);
     const bool english = QVTool::shareTool().languageName() == QLatin1String("en");
     list->setAllLanguage(english ? QVariantList{englishItem, chineseItem} : QVariantList{chineseItem, englishItem}, 0);
-    QPointer<QVloginViewController> self(this);
-    list->setSelectedBlock([self](const QVariant &item) {
-        if (self)
-            self->chooseLanguage(item.toString());
-    });
-    list->setClickedBlock([self](bool isOpen, double panelHeight) {
-        if (self)
-            self->moveControls(isOpen, panelHeight);
-    });
+    list->setSelectedBlock(guarded(this, [this](const QVariant &item) { chooseLanguage(item.toString()); }));
+    list->setClickedBlock(
+        guarded(this, [this](bool isOpen, double panelHeight) { moveControls(isOpen, panelHeight); }));
     reSetPageLanguage();
 }
 
@@ -188,37 +183,31 @@ void QVloginViewController::sureAction()
     showActivityIndicatorOnView(this);
     QVSecureTextField *field = m_ui->inputView->secureTextField();
     const QString password = field ? field->text() : QString();
-    QPointer<QVloginViewController> self(this);
-    dispatchAfter(0.75, QVQueue::Global, [self, password] {
-        QVDiskFileManager::shareDiskFileManager().loginWithPassword(password, [self](const QVDiskResultObjct &result) {
+    const auto finish = guarded(this, [this](bool ok, const QString &message) {
+        m_isAttempting = false;
+        stopActivityIndicator();
+        if (!ok) {
+            presentReminder(this, message, QVReminderView::Failure);
+            return;
+        }
+        auto *mainView = QVSceneRegistry::instantiate<QVViewController>(QStringLiteral("QVMainViewController"));
+        if (mainView && dismissBlockSetter())
+            dismissBlockSetter()(mainView, guarded(this, [this] { dismissMainView(); }));
+        m_isLogin = true;
+        m_ui->choseLanguageView->hide();
+        m_ui->sureBtn->hide();
+        m_ui->forgetBtn->hide();
+        if (QVSecureTextField *field = m_ui->inputView->secureTextField())
+            field->setText(QString());
+        m_ui->inputView->hide();
+        if (mainView)
+            presentViewController(mainView, new QVPresentAnimator);
+    });
+    dispatchAfter(0.75, QVQueue::Global, [finish, password] {
+        QVDiskFileManager::shareDiskFileManager().loginWithPassword(password, [finish](const QVDiskResultObjct &result) {
             const bool ok = result.isSuccess();
             const QString message = result.errorDic().value(DiskErrorTipsKey).toString();
-            dispatchMain([self, ok, message] {
-                if (!self)
-                    return;
-                self->m_isAttempting = false;
-                self->stopActivityIndicator();
-                if (!ok) {
-                    presentReminder(self, message, QVReminderView::Failure);
-                    return;
-                }
-                auto *mainView = QVSceneRegistry::instantiate<QVViewController>(QStringLiteral("QVMainViewController"));
-                if (mainView && dismissBlockSetter()) {
-                    dismissBlockSetter()(mainView, [self] {
-                        if (self)
-                            self->dismissMainView();
-                    });
-                }
-                self->m_isLogin = true;
-                self->m_ui->choseLanguageView->hide();
-                self->m_ui->sureBtn->hide();
-                self->m_ui->forgetBtn->hide();
-                if (QVSecureTextField *field = self->m_ui->inputView->secureTextField())
-                    field->setText(QString());
-                self->m_ui->inputView->hide();
-                if (mainView)
-                    self->presentViewController(mainView, new QVPresentAnimator);
-            });
+            dispatchMain([finish, ok, message] { finish(ok, message); });
         });
     });
 }
@@ -235,30 +224,27 @@ void QVloginViewController::dismissMainView()
 
 void QVloginViewController::forgetAction()
 {
-    QPointer<QVloginViewController> self(this);
-    dispatchGlobal([self] {
+    const auto show = guarded(this, [this](const QString &tip) {
+        presentReminder(this, tip.isEmpty() ? QVTool::localized("String_167") : tip, QVReminderView::PlainText);
+    });
+    dispatchGlobal([show] {
         const QString tip = QVDiskFileManager::shareDiskFileManager().acquirePasswordTip();
-        dispatchMain([self, tip] {
-            if (self)
-                presentReminder(self, tip.isEmpty() ? QVTool::localized("String_167") : tip, QVReminderView::PlainText);
-        });
+        dispatchMain([show, tip] { show(tip); });
     });
 }
 
 void QVloginViewController::checkDisk()
 {
     m_isCheckingDisk = true;
-    QPointer<QVloginViewController> self(this);
-    dispatchAfter(1.0, QVQueue::Global, [self] {
+    const auto end = guarded(this, [this](const std::function<void(QVloginViewController *)> &then) {
+        m_isCheckingDisk = false;
+        if (then)
+            then(this);
+    });
+    dispatchAfter(1.0, QVQueue::Global, [end] {
         // Every outcome ends the check on the main queue, then shows what it found.
-        auto finish = [self](std::function<void(QVloginViewController *)> then) {
-            dispatchMain([self, then = std::move(then)] {
-                if (!self)
-                    return;
-                self->m_isCheckingDisk = false;
-                if (then)
-                    then(self);
-            });
+        auto finish = [end](std::function<void(QVloginViewController *)> then) {
+            dispatchMain([end, then = std::move(then)] { end(then); });
         };
         auto notice = [finish](const QString &text, qint64 type) {
             finish([text, type](QVloginViewController *page) { presentReminder(page, text, type); });
