@@ -368,6 +368,9 @@ void QVMainViewController::viewDidLoad()
     m_bottomBarView->diskNameLab()->setText(QVTool::localized("String_55"));
     m_bottomBarView->protectTypeLab()->setText(QVTool::localized("String_56"));
     m_bottomBarView->usedStateLab()->setText(m_manager->diskUsedStateString());
+    // Read again whenever a run may have changed what the drive holds.
+    connect(m_manager, &QVDiskFileManager::driveChanged, this,
+            [this] { m_bottomBarView->usedStateLab()->setText(m_manager->diskUsedStateString()); });
 
     wireDockBar();
     wireMainMenu();

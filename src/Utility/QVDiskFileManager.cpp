@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <sys/statvfs.h>
 
+#include <algorithm>
+
 namespace {
 
 // Completions are optional: a caller that wants no answer passes none.
@@ -197,13 +199,16 @@ QString QVDiskFileManager::diskUsedStateString()
 {
     if (!mountSucess())
         return QStringLiteral("已使用:0%     剩余容量:0GB/0GB");
-    float total = 0.0f;
-    float freeBytes = 0.0f;
     struct statvfs st {};
-    if (::statvfs(QFile::encodeName(currentDiskPath()).constData(), &st) == 0) {
-        total = static_cast<float>(st.f_frsize) * static_cast<float>(st.f_blocks);
-        freeBytes = static_cast<float>(st.f_frsize) * static_cast<float>(st.f_bfree);
-    }
+    if (::statvfs(QFile::encodeName(currentDiskPath()).constData(), &st) != 0)
+        return usedStateText(0, 0, 0);
+    return usedStateText(st.f_frsize, st.f_blocks, st.f_bavail);
+}
+
+QString QVDiskFileManager::usedStateText(quint64 blockSize, quint64 blocks, quint64 available)
+{
+    const float total = static_cast<float>(blockSize) * static_cast<float>(blocks);
+    const float freeBytes = static_cast<float>(blockSize) * static_cast<float>(std::min(available, blocks));
     // A drive that cannot be read shows zeros rather than a division by zero.
     const float used = total > 0.0f ? (total - freeBytes) * 100.0f / total : 0.0f;
     const float gib = 1024.0f * 1024.0f * 1024.0f;
@@ -227,9 +232,12 @@ bool QVDiskFileManager::formatDisk()
         return false;
     if (!QFileInfo(info.absolutePath()).isWritable())
         return false;
-    // Not while a store call is reading or writing the folder.
-    const auto lock = m_store.hold();
-    if (info.isDir() && !info.isSymLink())
-        return QDir(vault).removeRecursively();
-    return QFile::remove(vault);
+    bool removed = false;
+    {
+        // Not while a store call is reading or writing the folder.
+        const auto lock = m_store.hold();
+        removed = info.isDir() && !info.isSymLink() ? QDir(vault).removeRecursively() : QFile::remove(vault);
+    }
+    emit driveChanged();
+    return removed;
 }

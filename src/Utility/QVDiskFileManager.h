@@ -87,8 +87,13 @@ public:
 
     // The stored password hint; a null QString when there is none.
     QString acquirePasswordTip();
-    // Used share and free space of the attached drive, for the info panel.
+    // Used share and free space of the attached drive, for the info panel:
+    // the space the user can write (the blocks a file system keeps back
+    // for its administrator count as used).
     QString diskUsedStateString();
+    // The text for a drive of `blocks` blocks of blockSize bytes of which
+    // `available` can be written by the user.
+    static QString usedStateText(quint64 blockSize, quint64 blocks, quint64 available);
     // Deletes the vault folder of the drive; true when it is gone.
     bool formatDisk();
 
@@ -138,7 +143,7 @@ public:
     }
     void removeProtectedFiles(const QVProtectList &wrappers, const QVTreeComplateBlock &complate)
     {
-        m_tree.removeProtectedFiles(wrappers, complate);
+        m_tree.removeProtectedFiles(wrappers, announcingDriveChange(complate));
     }
     void seperateProtectFolderWrapper(const std::shared_ptr<QVProtectFileWrapper> &wrapper, QVProtectList &folderArr,
                                       QVProtectList &fileArr)
@@ -178,24 +183,24 @@ public:
                                          const std::shared_ptr<QVFileWrapper> &computerFolder,
                                          const QVTransferComplateBlock &complateBlock)
     {
-        m_transfer.startDecoderSelectedProtectFile(files, computerFolder, complateBlock);
+        m_transfer.startDecoderSelectedProtectFile(files, computerFolder, announcingDriveChange(complateBlock));
     }
     void exportDecodeSelectedProtectFile(const QVProtectList &files,
                                          const std::shared_ptr<QVFileWrapper> &computerFolder,
                                          const QVTransferComplateBlock &complateBlock)
     {
-        m_transfer.exportDecodeSelectedProtectFile(files, computerFolder, complateBlock);
+        m_transfer.exportDecodeSelectedProtectFile(files, computerFolder, announcingDriveChange(complateBlock));
     }
     void startEncoderSelectedFilePath(const QList<std::shared_ptr<QVFileWrapper>> &files,
                                       const std::shared_ptr<QVProtectFileWrapper> &protectFolderWrapper,
                                       const QVTransferComplateBlock &complate)
     {
-        m_transfer.startEncoderSelectedFilePath(files, protectFolderWrapper, complate);
+        m_transfer.startEncoderSelectedFilePath(files, protectFolderWrapper, announcingDriveChange(complate));
     }
     void operateDiskFile(const QVProtectList &files, const std::shared_ptr<QVProtectFileWrapper> &destanceWrapper,
                          bool isCopy, const QVTransferComplateBlock &complate)
     {
-        m_transfer.operateDiskFile(files, destanceWrapper, isCopy, complate);
+        m_transfer.operateDiskFile(files, destanceWrapper, isCopy, announcingDriveChange(complate));
     }
 
     void continueDecodeFiles() { m_transfer.continueDecodeFiles(); }
@@ -245,7 +250,7 @@ public:
     void RestoreDiskDataWithSelectedPath(const QString &path, const QVBackupProgressBlock &progressBlock,
                                          const QVBackupResultBlock &resultBlock)
     {
-        m_backup.RestoreDiskDataWithSelectedPath(path, progressBlock, resultBlock);
+        m_backup.RestoreDiskDataWithSelectedPath(path, progressBlock, announcingDriveChange(resultBlock));
     }
     static void mendInterruptedRestore(const QString &drive) { QVBackupService::mendInterruptedRestore(drive); }
     void copyComputerFolderFile(const QString &source, const QString &target,
@@ -269,7 +274,24 @@ public:
     static QString cacheFolderPath() { return QVBackupService::cacheFolderPath(); }
     QString vaultFolderPath() const { return m_backup.vaultFolderPath(); }
 
+signals:
+    // A run that can change what the drive holds stopped or ended: a
+    // transfer (any direction: a decode may write onto the drive), a delete,
+    // a restore, a format. Emitted on the thread it ended on (a worker's is
+    // queued to receivers of the main thread), before the run's own callback.
+    void driveChanged();
+
 private:
+    template <typename... Args>
+    std::function<void(Args...)> announcingDriveChange(std::function<void(Args...)> block)
+    {
+        return [this, block](Args... args) {
+            emit driveChanged();
+            if (block)
+                block(args...);
+        };
+    }
+
     QVVaultTree *m_vaultTree;
     QVComputerTree *m_computerTree;
     // Every store call, from any family, passes the one gate of the process.

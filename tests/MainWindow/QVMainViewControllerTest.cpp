@@ -2,6 +2,8 @@
 // enabling table by dock index, tips, focus, the search hooks, teardown.
 #include "QVClock.h"
 #include "QVComputerFileController.h"
+#include "QVDiskInfoView.h"
+#include "QVDiskResultObjct.h"
 #include "QVFolderDetailInfoView.h"
 #include "QVHoverImgBtn.h"
 #include "QVMainMenu.h"
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QClipboard>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -313,6 +316,21 @@ TEST_F(MainViewVaultTest, TheFirstDockRefreshFollowsTheTreeLoad)
     EXPECT_TRUE(on("addFile"));
     EXPECT_TRUE(on("createDir"));
     EXPECT_TRUE(on("selecteAll"));
+}
+
+TEST_F(MainViewVaultTest, TheDrivePanelIsReadAgainAfterARunThatChangesTheDrive)
+{
+    QLabel *usage = view->bottomBarView()->usedStateLab();
+    usage->setText(QStringLiteral("stale"));
+    QVProtectFileWrapperPtr top;
+    for (const QVProtectFileWrapperPtr &child : vaultRoot()->allSubFileArray())
+        if (child->fileName() == QLatin1String("top.txt"))
+            top = child;
+    ASSERT_TRUE(top);
+    bool removed = false;
+    vault.manager.removeProtectedFiles({top}, [&](const QVDiskResultObjct &r) { removed = r.isSuccess(); });
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(usage->text(), vault.manager.diskUsedStateString());
 }
 
 TEST_F(MainViewVaultTest, FocusOnOneAreaClearsTheOthersSelection)

@@ -313,6 +313,14 @@ TEST_F(SessionTest, DriveUsageText)
         QRegularExpression::escape(text("String_149")) + QStringLiteral(":\\d+\\.\\d\\d%     ")
         + QRegularExpression::escape(text("String_150")) + QStringLiteral(":\\d+\\.\\d\\dGB/\\d+\\.\\d\\dGB")));
     EXPECT_TRUE(form.match(usage).hasMatch()) << usage.toStdString();
+
+    // The free figure is what the user can write: 44.5 GiB of 200, not the
+    // blocks kept back for the administrator; those count as used.
+    const QString used = text("String_149"), free = text("String_150");
+    EXPECT_EQ(QVDiskFileManager::usedStateText(1 << 20, 204800, 45568),
+              QStringLiteral("%1:77.75%     %2:44.50GB/200.00GB").arg(used, free));
+    EXPECT_EQ(QVDiskFileManager::usedStateText(4096, 0, 0), QStringLiteral("%1:0.00%     %2:0.00GB/0.00GB").arg(used, free));
+    EXPECT_EQ(QVDiskFileManager::usedStateText(1 << 30, 10, 99), QStringLiteral("%1:0.00%     %2:10.00GB/10.00GB").arg(used, free));
 }
 
 TEST_F(SessionTest, RemovingTheAttachedDriveQuits)

@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -268,6 +269,24 @@ TEST_F(QVTransferTest, EncodeAndDecodeRoundTripFilesAndNestedFolders)
 
 // A run writes into one store batch: what it has reported, at a stop or at
 // its end, is on the drive, not only in the store's memory.
+TEST_F(QVTransferTest, EveryRunDeleteAndFormatSaysTheDriveChanged)
+{
+    writeFile(mac("in/a.txt"), "a");
+    QSignalSpy changed(&manager, &QVDiskFileManager::driveChanged);
+    ASSERT_EQ(encode({"in/a.txt"}, root), std::vector<std::string>{"ok"});
+    EXPECT_EQ(changed.count(), 1);
+    const ProtectPtr a = child(root, "a.txt");
+    ASSERT_TRUE(a);
+    ASSERT_EQ(decode({a}, computerNode(mac("in"))).size(), 1u);  // a conflict stop counts too
+    EXPECT_EQ(changed.count(), 2);
+    ASSERT_EQ(operate({a}, root, true).size(), 1u);
+    EXPECT_EQ(changed.count(), 3);
+    manager.removeProtectedFiles({a}, {});
+    EXPECT_EQ(changed.count(), 4);
+    EXPECT_TRUE(manager.formatDisk());
+    EXPECT_EQ(changed.count(), 5);
+}
+
 TEST_F(QVTransferTest, ARunCommitsItsFilesBeforeEachReport)
 {
     writeFile(mac("in/one.txt"), "1");
