@@ -463,11 +463,15 @@ TEST_F(CommandsTest, SaveToMakesTheNamedFolderUsesAnExistingOneAndRefusesABadNam
 
     view->decodeInto.reset();
     view->decoded.clear();
-    const auto before = desktopNode->allSubFileArray().size();
     view->saveSelectedFilesToPath(desktop + "/Existing");
     ASSERT_TRUE(waitFor([this] { return view->decodeInto != nullptr; }));
     EXPECT_EQ(view->decodeInto->filePath(), desktop + "/Existing");
-    EXPECT_EQ(desktopNode->allSubFileArray().size(), before);
+    // No second node for it (the area, which follows the disk, may list it
+    // by now).
+    qsizetype existing = 0;
+    for (const QVFileWrapperPtr &c : desktopNode->allSubFileArray())
+        existing += c->fileName() == QLatin1String("Existing");
+    EXPECT_LE(existing, 1);
 
     view->decodeInto.reset();
     view->saveSelectedFilesToPath(desktop + "/bad*name");
