@@ -1,98 +1,410 @@
 #include "decode_ahead.h"
 
+#include "cipher.h"
 #include "object_reader.h"
+#include "zlib_stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
-constexpr size_t BLOCK = 1u << 20;  // bytes inflated at a time
-constexpr size_t BLOCKS = 4;        // read ahead of the caller at most
+constexpr size_t STEP = 1u << 20;          // ciphertext read and decrypted at a time
+constexpr size_t JOB_IN_MAX = 3u << 19;    // a stretch without a segment end is cut here
+constexpr size_t JOB_OUT_MAX = 5u << 18;   // a segment inflating to more is inflated in order
+constexpr size_t HISTORY = 32768;          // deflate's window
+constexpr size_t SCRATCH = 256u * 1024;    // output of one in-order inflate step
+constexpr unsigned MAX_WORKERS = 4;
+const unsigned char SEGMENT_END[4] = {0, 0, 0xff, 0xff};  // LEN and NLEN of an empty stored block
 
-struct block {
-    std::unique_ptr<unsigned char[]> bytes{new (std::nothrow) unsigned char[BLOCK]};
-    size_t len = 0;
-    size_t pos = 0;        // bytes already handed out
-    bool failed = false;   // the stream failed right after these bytes
-    bool ended = false;    // the stream (or the limit) ended right after them
+enum job_result { PENDING, CLEAN, FINAL, OTHER };
+
+struct job {
+    std::unique_ptr<unsigned char[]> in{new (std::nothrow) unsigned char[JOB_IN_MAX]};
+    std::unique_ptr<unsigned char[]> out{new (std::nothrow) unsigned char[JOB_OUT_MAX]};
+    size_t in_len = 0;
+    size_t out_len = 0;
+    size_t tail = 0;        // FINAL: offset in `in` just past the deflate data
+    uint32_t adler = 1;     // of out, for CLEAN and FINAL
+    int result = PENDING;
+    bool done = false;      // a worker has inflated it
 };
+
+// Reads all of len bytes at offset; false on an error or an early end.
+bool read_exactly(int fd, unsigned char *buf, size_t len, size_t offset)
+{
+    while (len) {
+        ssize_t got = pread(fd, buf, len, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        buf += got;
+        offset += static_cast<size_t>(got);
+        len -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// Inflates a job on its own, as if the stream began where it begins.
+void inflate_job(zlib_raw_inflater *z, job *j)
+{
+    j->result = OTHER;
+    if (!z || zlib_raw_inflater_reset(z, nullptr, 0) < 0)
+        return;
+    const unsigned char *in = j->in.get();
+    size_t in_len = j->in_len;
+    unsigned char *out = j->out.get();
+    size_t room = JOB_OUT_MAX;
+    int rc = zlib_raw_inflate(z, &in, &in_len, &out, &room);
+    if (rc == ZRAW_END) {
+        j->result = FINAL;
+        j->tail = size_t(in - j->in.get());
+    } else if (rc == ZRAW_MORE && in_len == 0 && zlib_raw_inflater_at_boundary(z)) {
+        j->result = CLEAN;
+    } else {
+        return;
+    }
+    j->out_len = JOB_OUT_MAX - room;
+    j->adler = zlib_stream_adler32(1, j->out.get(), j->out_len);
+}
 
 } // namespace
 
 struct decode_ahead::impl {
-    std::mutex m;
-    std::condition_variable work_cv;  // thread: started, or a block came free
-    std::condition_variable ready_cv; // caller: a block is ready, or the thread let go of the reader
-    std::vector<std::unique_ptr<block>> blocks;
-    std::vector<block *> idle;
-    std::deque<block *> ready;
-    object_reader *reader = nullptr;  // while the thread may use it
-    uint64_t left = 0;                // bytes it may still read
-    bool busy = false;                // the thread is reading outside the lock
-    bool finished = false;            // the last block of this reader is queued
-    bool quit = false;
-    std::thread thread;
+    int engine = ZLIB_ENGINE_ZLIB;
 
-    void run();
+    std::mutex m;
+    std::condition_variable reader_cv;  // reader: a part to read, or a job came free
+    std::condition_variable worker_cv;  // workers: a job to inflate
+    std::condition_variable done_cv;  // caller: a job was queued or inflated, or the threads let go
+    std::vector<std::unique_ptr<job>> jobs;
+    std::vector<job *> idle;
+    std::deque<job *> todo;   // queued, not yet taken by a worker
+    std::deque<job *> order;  // queued, not yet used by the caller, in stream order
+    int fd = -1;              // the part's object file while it is read
+    size_t file_len = 0;
+    fs_cipher cipher;         // used by the reader thread only while active
+    bool active = false;
+    bool input_done = false;  // the reader queued the part's last job
+    bool reader_busy = false;
+    unsigned workers_busy = 0;
+    uint64_t generation = 0;  // counts up at every start and stop
+    bool quit = false;
+    std::vector<std::thread> threads;
+
+    // The caller's side.
+    object_reader *through = nullptr;  // a reader read as it is
+    zlib_raw_inflater *ordered = nullptr;
+    bool in_order = false;             // the in-order inflater holds the stream's state
+    job *cur = nullptr;                // the job being used
+    bool cur_taken = false;            // its worker output was taken
+    const unsigned char *seq_in = nullptr;
+    size_t seq_in_len = 0;
+    unsigned char hist[HISTORY];
+    size_t hist_len = 0;
+    std::unique_ptr<unsigned char[]> scratch{new (std::nothrow) unsigned char[SCRATCH]};
+    const unsigned char *span = nullptr;
+    size_t span_len = 0, span_pos = 0;
+    uint32_t adler = 1;
+    size_t skip = 0;                   // header bytes still to drop
+    uint64_t left = 0;
+    enum { READING, ENDED, FAILED } state = READING;
+    bool stream_done = false;          // the deflate data ended
+    bool checksum_ok = false;
+    unsigned char trailer[4];
+    size_t trailer_len = 0;
+    uint64_t apart = 0;
+
+    ~impl() { zlib_raw_inflater_free(ordered); }
+
+    void reader_run();
+    void worker_run();
+    void release_all(std::unique_lock<std::mutex> &lk);
+    void remember(const unsigned char *p, size_t n);
+    void take_trailer(const unsigned char *p, size_t n);
+    bool next_job();
+    void drop_cur();
+    void produce();
 };
 
-void decode_ahead::impl::run()
+void decode_ahead::impl::reader_run()
 {
+    std::vector<unsigned char> pending;
     std::unique_lock<std::mutex> lk(m);
     for (;;) {
-        work_cv.wait(lk, [&] { return quit || (reader && !finished && !idle.empty()); });
+        reader_cv.wait(lk, [&] { return quit || (active && !input_done && !reader_busy); });
         if (quit)
             return;
-        block *b = idle.back();
-        idle.pop_back();
-        object_reader *r = reader;
-        size_t want = size_t(std::min<uint64_t>(left, BLOCK));
-        busy = true;
+        reader_busy = true;
+        const uint64_t gen = generation;
+        const int file = fd;
+        const size_t flen = file_len;
         lk.unlock();
-        bool failed = false;
-        size_t n = want ? object_reader_read_some(r, b->bytes.get(), want, &failed) : 0;
+
+        pending.clear();
+        size_t offset = 0;
+        bool eof = false, header = true;
+        for (;;) {
+            while (!eof && pending.size() < JOB_IN_MAX) {
+                size_t step = std::min(STEP, flen - offset) & ~size_t(15);
+                size_t at = pending.size();
+                // A failed or ragged read ends the input there: the inflater
+                // then finds the stream cut, as a plain reader does.
+                if (!step) {
+                    eof = true;
+                    break;
+                }
+                pending.resize(at + step);
+                if (!read_exactly(file, pending.data() + at, step, offset)
+                    || fs_cipher_run(&cipher, pending.data() + at, pending.data() + at, step) < 0) {
+                    pending.resize(at);
+                    eof = true;
+                    break;
+                }
+                offset += step;
+            }
+            if (header) {  // the two bytes of the zlib header
+                pending.erase(pending.begin(), pending.begin() + std::min<size_t>(2, pending.size()));
+                header = false;
+            }
+            if (pending.empty())
+                break;
+            const size_t window = std::min(pending.size(), JOB_IN_MAX);
+            const void *mark = memmem(pending.data(), window, SEGMENT_END, sizeof SEGMENT_END);
+            size_t cut = mark ? size_t(static_cast<const unsigned char *>(mark) - pending.data()) + sizeof SEGMENT_END
+                              : window;
+            lk.lock();
+            reader_cv.wait(lk, [&] { return quit || generation != gen || !idle.empty(); });
+            if (quit || generation != gen) {
+                lk.unlock();
+                break;
+            }
+            job *j = idle.back();
+            idle.pop_back();
+            lk.unlock();
+            memcpy(j->in.get(), pending.data(), cut);
+            j->in_len = cut;
+            j->result = PENDING;
+            j->done = false;
+            pending.erase(pending.begin(), pending.begin() + long(cut));
+            lk.lock();
+            todo.push_back(j);
+            order.push_back(j);
+            worker_cv.notify_one();
+            done_cv.notify_all();
+            lk.unlock();
+        }
         lk.lock();
-        busy = false;
-        b->len = n;
-        b->pos = 0;
-        b->failed = failed;
-        left -= n;
-        b->ended = !failed && (n < want || left == 0);
-        finished = b->failed || b->ended;
-        ready.push_back(b);
-        ready_cv.notify_all();
+        reader_busy = false;
+        if (generation == gen)
+            input_done = true;
+        done_cv.notify_all();
+    }
+}
+
+void decode_ahead::impl::worker_run()
+{
+    zlib_raw_inflater *z = zlib_raw_inflater_new(engine);
+    std::unique_lock<std::mutex> lk(m);
+    for (;;) {
+        worker_cv.wait(lk, [&] { return quit || !todo.empty(); });
+        if (quit)
+            break;
+        job *j = todo.front();
+        todo.pop_front();
+        ++workers_busy;
+        lk.unlock();
+        inflate_job(z, j);
+        lk.lock();
+        j->done = true;
+        --workers_busy;
+        done_cv.notify_all();
+    }
+    lk.unlock();
+    zlib_raw_inflater_free(z);
+}
+
+// Waits until no thread works on the part, then frees every job.
+void decode_ahead::impl::release_all(std::unique_lock<std::mutex> &lk)
+{
+    active = false;
+    ++generation;
+    reader_cv.notify_all();
+    done_cv.wait(lk, [&] { return !reader_busy && workers_busy == 0; });
+    todo.clear();
+    for (job *j : order)
+        idle.push_back(j);
+    order.clear();
+    if (cur && std::find(idle.begin(), idle.end(), cur) == idle.end())
+        idle.push_back(cur);
+    cur = nullptr;
+    fd = -1;
+    reader_cv.notify_all();
+}
+
+// The last HISTORY bytes of output: the window of an in-order inflate
+// started after a used segment.
+void decode_ahead::impl::remember(const unsigned char *p, size_t n)
+{
+    if (n >= HISTORY) {
+        memcpy(hist, p + n - HISTORY, HISTORY);
+        hist_len = HISTORY;
+        return;
+    }
+    size_t keep = std::min(hist_len, HISTORY - n);
+    memmove(hist, hist + hist_len - keep, keep);
+    memcpy(hist + keep, p, n);
+    hist_len = keep + n;
+}
+
+void decode_ahead::impl::take_trailer(const unsigned char *p, size_t n)
+{
+    size_t k = std::min(n, sizeof trailer - trailer_len);
+    memcpy(trailer + trailer_len, p, k);
+    trailer_len += k;
+    if (trailer_len == sizeof trailer) {
+        uint32_t want = uint32_t(trailer[0]) << 24 | uint32_t(trailer[1]) << 16 | uint32_t(trailer[2]) << 8 | trailer[3];
+        checksum_ok = want == adler;
+    }
+}
+
+// Makes the next job in stream order the current one, waiting until it is
+// inflated. False when the part has no more.
+bool decode_ahead::impl::next_job()
+{
+    std::unique_lock<std::mutex> lk(m);
+    done_cv.wait(lk, [&] { return !order.empty() || input_done || !active; });
+    if (order.empty())
+        return false;
+    cur = order.front();
+    order.pop_front();
+    done_cv.wait(lk, [&] { return cur->done; });
+    cur_taken = false;
+    seq_in = cur->in.get();
+    seq_in_len = cur->in_len;
+    return true;
+}
+
+void decode_ahead::impl::drop_cur()
+{
+    std::lock_guard<std::mutex> lk(m);
+    idle.push_back(cur);
+    cur = nullptr;
+    reader_cv.notify_one();
+}
+
+// Makes the next output span, or ends the stream (state ENDED or FAILED).
+void decode_ahead::impl::produce()
+{
+    span_len = span_pos = 0;
+    while (state == READING && span_pos == span_len) {
+        if (stream_done && trailer_len == sizeof trailer) {
+            state = checksum_ok ? ENDED : FAILED;
+            return;
+        }
+        if (cur && (cur_taken || seq_in_len == 0)) {
+            drop_cur();
+            continue;
+        }
+        if (!cur && !next_job()) {
+            state = FAILED;  // the stream (or its checksum) is cut short
+            return;
+        }
+        if (stream_done) {  // the checksum runs into the next stretch
+            take_trailer(seq_in, seq_in_len);
+            seq_in_len = 0;
+            continue;
+        }
+        if (!in_order && (cur->result == CLEAN || cur->result == FINAL)) {
+            cur_taken = true;
+            ++apart;
+            span = cur->out.get();
+            span_len = cur->out_len;
+            adler = zlib_stream_adler32_combine(adler, cur->adler, cur->out_len);
+            remember(span, span_len);
+            if (cur->result == FINAL) {
+                stream_done = true;
+                take_trailer(cur->in.get() + cur->tail, cur->in_len - cur->tail);
+            }
+        } else {
+            // In order from here, the output so far as the window.
+            if (!in_order) {
+                if (!ordered)
+                    ordered = zlib_raw_inflater_new(engine);
+                if (!ordered || !scratch || zlib_raw_inflater_reset(ordered, hist, hist_len) < 0) {
+                    state = FAILED;
+                    return;
+                }
+                in_order = true;
+            }
+            unsigned char *out = scratch.get();
+            size_t room = SCRATCH;
+            int rc = zlib_raw_inflate(ordered, &seq_in, &seq_in_len, &out, &room);
+            span = scratch.get();
+            span_len = SCRATCH - room;
+            adler = zlib_stream_adler32(adler, span, span_len);
+            remember(span, span_len);
+            if (rc == ZRAW_ERROR) {
+                // What came before the damage is handed out; then it fails.
+                stream_done = true;
+                trailer_len = sizeof trailer;
+                checksum_ok = false;
+                seq_in_len = 0;
+            } else if (rc == ZRAW_END) {
+                stream_done = true;
+                in_order = false;
+                take_trailer(seq_in, seq_in_len);
+                seq_in_len = 0;
+            } else if (seq_in_len == 0 && zlib_raw_inflater_at_boundary(ordered)) {
+                in_order = false;  // the next stretch may be used as inflated apart
+            }
+        }
+        span_pos = std::min(skip, span_len);
+        skip -= span_pos;
     }
 }
 
 std::unique_ptr<decode_ahead> decode_ahead::create()
 {
-    if (std::thread::hardware_concurrency() < 2)
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores < 2)
         return nullptr;
     auto d = std::unique_ptr<impl>(new (std::nothrow) impl);
-    if (!d)
+    if (!d || !d->scratch)
         return nullptr;
-    for (size_t i = 0; i < BLOCKS; ++i) {
-        auto b = std::unique_ptr<block>(new (std::nothrow) block);
-        if (!b || !b->bytes)
+    d->engine = zlib_stream_get_engine();
+    const unsigned workers = std::min(cores - 1, MAX_WORKERS);
+    for (unsigned i = 0; i < workers + 4; ++i) {
+        auto j = std::unique_ptr<job>(new (std::nothrow) job);
+        if (!j || !j->in || !j->out)
             return nullptr;
-        d->idle.push_back(b.get());
-        d->blocks.push_back(std::move(b));
+        d->idle.push_back(j.get());
+        d->jobs.push_back(std::move(j));
     }
     impl *p = d.get();
-    try {
-        p->thread = std::thread([p] { p->run(); });
-    } catch (const std::system_error &) {
+    auto ahead = std::unique_ptr<decode_ahead>(new (std::nothrow) decode_ahead(std::move(d)));
+    if (!ahead)
         return nullptr;
+    try {
+        p->threads.emplace_back([p] { p->reader_run(); });
+        for (unsigned i = 0; i < workers; ++i)
+            p->threads.emplace_back([p] { p->worker_run(); });
+    } catch (const std::system_error &) {
+        return nullptr;  // the destructor joins those started
     }
-    return std::unique_ptr<decode_ahead>(new (std::nothrow) decode_ahead(std::move(d)));
+    return ahead;
 }
 
 decode_ahead::decode_ahead(std::unique_ptr<impl> d) : d_(std::move(d)) {}
@@ -102,59 +414,85 @@ decode_ahead::~decode_ahead()
     if (!d_)
         return;
     {
-        std::lock_guard<std::mutex> lk(d_->m);
+        std::unique_lock<std::mutex> lk(d_->m);
         d_->quit = true;
+        d_->generation++;
     }
-    d_->work_cv.notify_all();
-    if (d_->thread.joinable())
-        d_->thread.join();
+    d_->reader_cv.notify_all();
+    d_->worker_cv.notify_all();
+    d_->done_cv.notify_all();
+    for (std::thread &t : d_->threads)
+        if (t.joinable())
+            t.join();
 }
 
 void decode_ahead::start(object_reader *reader, uint64_t limit)
 {
-    {
-        std::lock_guard<std::mutex> lk(d_->m);
-        d_->reader = reader;
-        d_->left = limit;
-        d_->finished = false;
+    stop();
+    impl &d = *d_;
+    d.left = limit;
+    d.state = impl::READING;
+    d.through = nullptr;
+    d.in_order = false;
+    d.hist_len = 0;
+    d.span_len = d.span_pos = 0;
+    d.adler = 1;
+    d.stream_done = false;
+    d.checksum_ok = false;
+    d.trailer_len = 0;
+    d.apart = 0;
+    int fd = -1;
+    size_t len = 0, header = 0;
+    std::string path;
+    if (!object_reader_source(reader, &fd, &len, &path, &header)
+        || fs_cipher_setup(path.c_str(), &d.cipher, nullptr, FS_DECRYPT) < 0) {
+        d.through = reader;
+        return;
     }
-    d_->work_cv.notify_all();
+    d.skip = header;
+    std::lock_guard<std::mutex> lk(d.m);
+    d.fd = fd;
+    d.file_len = len;
+    d.active = true;
+    d.input_done = false;
+    ++d.generation;
+    d.reader_cv.notify_all();
 }
 
 void decode_ahead::stop()
 {
     std::unique_lock<std::mutex> lk(d_->m);
-    d_->reader = nullptr;
-    d_->ready_cv.wait(lk, [&] { return !d_->busy; });
-    for (block *b : d_->ready)
-        d_->idle.push_back(b);
-    d_->ready.clear();
+    d_->through = nullptr;
+    d_->release_all(lk);
 }
 
 long decode_ahead::read(unsigned char *out, size_t len)
 {
+    impl &d = *d_;
+    if (d.left < len)
+        len = size_t(d.left);
+    if (d.through) {
+        ssize_t n = object_reader_read(d.through, out, len);
+        if (n > 0)
+            d.left -= uint64_t(n);
+        return long(n);
+    }
     size_t count = 0;
-    std::unique_lock<std::mutex> lk(d_->m);
     while (count < len) {
-        d_->ready_cv.wait(lk, [&] { return !d_->ready.empty() || !d_->reader; });
-        if (d_->ready.empty())
-            return long(count);  // not started, or stopped
-        block *b = d_->ready.front();
-        size_t k = std::min(len - count, b->len - b->pos);
-        memcpy(out + count, b->bytes.get() + b->pos, k);
-        b->pos += k;
-        count += k;
-        if (b->pos < b->len)
-            break;  // the call is served
-        if (b->failed || b->ended) {
-            // The block stays: every later read fails, or gets 0.
-            if (count == len)
-                break;  // served up to the very byte where the stream stops
-            return b->failed ? -1 : long(count);
+        if (d.span_pos == d.span_len)
+            d.produce();
+        if (d.span_pos == d.span_len) {
+            if (d.state == impl::FAILED)
+                return -1;
+            break;  // ended
         }
-        d_->ready.pop_front();
-        d_->idle.push_back(b);
-        d_->work_cv.notify_all();
+        size_t k = std::min(len - count, d.span_len - d.span_pos);
+        memcpy(out + count, d.span + d.span_pos, k);
+        d.span_pos += k;
+        count += k;
+        d.left -= k;
     }
     return long(count);
 }
+
+uint64_t decode_ahead::segments_apart() const { return d_->apart; }

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr size_t BLOCK = 1u << 20;       // input bytes per deflate segment
-constexpr size_t HISTORY = 32u * 1024;   // deflate's window: the dictionary of the next segment
 constexpr size_t OUT_HEAD = 16;          // room before a segment for the bytes carried over
 constexpr size_t OUT_TAIL = 32;          // room after it for the adler32 and the padding
 // Deflate threads: ISA-L's level 1 outruns the one thread that encrypts
@@ -31,8 +30,7 @@ constexpr unsigned MAX_WORKERS_ZLIB = 8;
 constexpr uint64_t WRITEBACK_STEP = 8u << 20;  // bytes written between two writeback starts
 
 struct job {
-    std::unique_ptr<unsigned char[]> in;  // HISTORY + BLOCK: the dictionary ends where the data begins
-    size_t dict_len = 0;
+    std::unique_ptr<unsigned char[]> in;  // BLOCK bytes
     size_t len = 0;
     std::unique_ptr<unsigned char[]> out;  // OUT_HEAD + room + OUT_TAIL
     size_t room = 0;
@@ -46,7 +44,7 @@ struct job {
     unsigned char *sealed_at = nullptr;
     size_t sealed_len = 0;
 
-    unsigned char *data() { return in.get() + HISTORY; }
+    unsigned char *data() { return in.get(); }
     unsigned char *segment() { return out.get() + OUT_HEAD; }
 
     bool reserve(size_t need)
@@ -81,8 +79,6 @@ struct encode_pipeline::impl {
 
     // The caller's side.
     job *cur = nullptr;
-    unsigned char history[HISTORY];
-    size_t history_len = 0;
     bool first_pending = true;
 
     // The sealer's and the writer's sides, handed over while nothing is in flight.
@@ -113,7 +109,7 @@ void compress(zlib_segment_deflater *z, job *j)
         return;
     }
     for (;;) {
-        long n = zlib_segment_deflate(z, j->data() - j->dict_len, j->dict_len, j->data(), j->len,
+        long n = zlib_segment_deflate(z, nullptr, 0, j->data(), j->len,
                                       j->final, j->segment(), j->room);
         if (n >= 0) {
             j->out_len = size_t(n);
@@ -244,7 +240,7 @@ void encode_pipeline::impl::write_loop()
     }
 }
 
-// A free block with the stream's last HISTORY bytes before it, or nullptr
+// A free block, or nullptr
 // with errno (an earlier failure's, or ENOMEM).
 job *encode_pipeline::impl::acquire()
 {
@@ -264,7 +260,7 @@ job *encode_pipeline::impl::acquire()
             if (jobs.size() < max_jobs) {
                 auto fresh = std::unique_ptr<job>(new (std::nothrow) job);
                 if (fresh) {
-                    fresh->in.reset(new (std::nothrow) unsigned char[HISTORY + BLOCK]);
+                    fresh->in.reset(new (std::nothrow) unsigned char[BLOCK]);
                     if (fresh->in && fresh->reserve(zlib_segment_bound(BLOCK))) {
                         j = fresh.get();
                         jobs.push_back(std::move(fresh));
@@ -281,8 +277,6 @@ job *encode_pipeline::impl::acquire()
         }
     }
     j->len = 0;
-    j->dict_len = history_len;
-    memcpy(j->data() - history_len, history, history_len);
     return j;
 }
 
@@ -293,11 +287,6 @@ void encode_pipeline::impl::submit(bool final)
     j->final = final;
     j->first = first_pending;
     first_pending = false;
-    // The dictionary sits right before the data, so the last HISTORY bytes
-    // of the two together are the stream's last bytes so far.
-    size_t keep = std::min(j->dict_len + j->len, HISTORY);
-    memcpy(history, j->data() + j->len - keep, keep);
-    history_len = keep;
     {
         std::lock_guard<std::mutex> lk(m);
         todo.push_back(j);
@@ -360,7 +349,6 @@ void encode_pipeline::begin_part(int fd, fs_cipher *cipher)
     d_->part_adler = 1;
     d_->written = 0;
     d_->writeback_from = 0;
-    d_->history_len = 0;
     d_->first_pending = true;
     part_open_ = true;
 }
@@ -401,7 +389,6 @@ int encode_pipeline::end_part()
         err = d_->error;
     }
     lk.unlock();
-    d_->history_len = 0;
     d_->first_pending = true;
     if (rc < 0)
         errno = err;

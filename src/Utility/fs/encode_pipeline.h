@@ -3,6 +3,8 @@
 // writes their output in order, so compression, encryption and the write
 // overlap. Each part still becomes one zlib stream (header, the blocks'
 // deflate segments, the combined adler32) that any zlib reader inflates.
+// No segment refers back into the one before it, so a reader can inflate
+// them apart on several cores (decode_ahead).
 // The threads belong to the pipeline: started when it is made, joined when
 // it is destroyed. Memory is bounded: at most a fixed number of blocks are
 // in flight, and write() waits for one to come free.

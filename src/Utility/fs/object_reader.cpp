@@ -37,6 +37,8 @@ struct plain_reader {
     int type = -1;
     uint64_t size = 0;
     int state = READING;
+    std::string path;              // the object file
+    bool read_any = false;         // read was called
 };
 
 struct filtered_reader {
@@ -104,6 +106,7 @@ void plain_close(object_reader *base)
 size_t plain_read(object_reader *base, void *out, size_t len, bool *failed)
 {
     auto *r = reinterpret_cast<plain_reader *>(base);
+    r->read_any = true;
     *failed = r->state == FAILED;
     if (r->state != READING)
         return 0;
@@ -188,6 +191,7 @@ object_reader *plain_open(const unsigned char *id, int *type, uint64_t *size)
     r->buf = static_cast<unsigned char *>(malloc(DECRYPT_STEP));
     strbuf path;
     object_file_path(&path, id);
+    r->path = path.buf;
     if (!r->buf || fs_cipher_setup(path.buf, &r->cipher, nullptr, FS_DECRYPT) < 0) {
         plain_close(&r->base);
         return nullptr;
@@ -330,4 +334,24 @@ void object_reader_close(object_reader *r)
 {
     if (r)
         r->ops->close(r);
+}
+
+bool object_reader_source(object_reader *r, int *fd, size_t *len, std::string *path, size_t *header_len)
+{
+    if (r && r->ops == &filtered_ops) {
+        auto *f = reinterpret_cast<filtered_reader *>(r);
+        if (f->filter != &byte_filter_passthrough || f->in_fill || f->out_fill || f->input_finished)
+            return false;
+        r = f->inner;
+    }
+    if (!r || r->ops != &plain_ops)
+        return false;
+    auto *p = reinterpret_cast<plain_reader *>(r);
+    if (p->state != READING || p->read_any)
+        return false;
+    *fd = p->fd;
+    *len = p->file_len;
+    *path = p->path;
+    *header_len = p->hdr_pos;
+    return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <sys/types.h>
 
 struct object_reader;
@@ -31,3 +32,8 @@ ssize_t object_reader_read(object_reader *r, void *buf, size_t len);
 // *failed set when the stream failed right after them (then and from then on).
 size_t object_reader_read_some(object_reader *r, void *buf, size_t len, bool *failed);
 void object_reader_close(object_reader *r);
+// The object file under a reader whose bytes pass unchanged and of which
+// nothing was read yet: its descriptor (still the reader's), length, path
+// and the length of the object header that starts its stream. False for
+// any other reader.
+bool object_reader_source(object_reader *r, int *fd, size_t *len, std::string *path, size_t *header_len);

@@ -308,6 +308,11 @@ long zlib_segment_deflate(zlib_segment_deflater *d, const unsigned char *dict, s
     return done ? long(room - d->z.avail_out) : -1;
 }
 
+uint32_t zlib_stream_adler32_combine(uint32_t first, uint32_t second, uint64_t len)
+{
+    return uint32_t(adler32_combine64(first, second, z_off64_t(len)));
+}
+
 uint32_t zlib_stream_adler32(uint32_t adler, const unsigned char *bytes, size_t len)
 {
 #ifdef QUORVAULT_WITH_ISAL
@@ -322,3 +327,134 @@ uint32_t zlib_stream_adler32(uint32_t adler, const unsigned char *bytes, size_t 
     return adler;
 #endif
 }
+
+struct zlib_raw_inflater {
+    int engine = ZLIB_ENGINE_ZLIB;
+    z_stream z{};
+    bool z_ready = false;
+    bool at_boundary = false;
+#ifdef QUORVAULT_WITH_ISAL
+    inflate_state *isal = nullptr;
+#endif
+};
+
+zlib_raw_inflater *zlib_raw_inflater_new(int engine)
+{
+    auto *r = new (std::nothrow) zlib_raw_inflater;
+    if (!r)
+        return nullptr;
+    r->engine = engine;
+#ifdef QUORVAULT_WITH_ISAL
+    if (engine == ZLIB_ENGINE_ISAL) {
+        r->isal = static_cast<inflate_state *>(malloc(sizeof(inflate_state)));
+        if (!r->isal) {
+            delete r;
+            return nullptr;
+        }
+        return r;
+    }
+#endif
+    r->engine = ZLIB_ENGINE_ZLIB;
+    if (inflateInit2(&r->z, -15) != Z_OK) {
+        delete r;
+        return nullptr;
+    }
+    r->z_ready = true;
+    return r;
+}
+
+void zlib_raw_inflater_free(zlib_raw_inflater *r)
+{
+    if (!r)
+        return;
+#ifdef QUORVAULT_WITH_ISAL
+    free(r->isal);
+#endif
+    if (r->z_ready)
+        inflateEnd(&r->z);
+    delete r;
+}
+
+int zlib_raw_inflater_reset(zlib_raw_inflater *r, const unsigned char *dict, size_t dict_len)
+{
+    r->at_boundary = false;
+    if (dict_len > 32768) {
+        dict += dict_len - 32768;
+        dict_len = 32768;
+    }
+#ifdef QUORVAULT_WITH_ISAL
+    if (r->engine == ZLIB_ENGINE_ISAL) {
+        isal_inflate_init(r->isal);
+        r->isal->crc_flag = ISAL_DEFLATE;
+        if (dict_len && isal_inflate_set_dict(r->isal, const_cast<uint8_t *>(dict), uint32_t(dict_len)) != COMP_OK)
+            return -1;
+        return 0;
+    }
+#endif
+    if (inflateReset(&r->z) != Z_OK)
+        return -1;
+    if (dict_len && inflateSetDictionary(&r->z, dict, uInt(dict_len)) != Z_OK)
+        return -1;
+    return 0;
+}
+
+int zlib_raw_inflate(zlib_raw_inflater *r, const unsigned char **in, size_t *in_len,
+                     unsigned char **out, size_t *out_len)
+{
+    if (*in_len > CHUNK_MAX || *out_len > CHUNK_MAX)
+        return ZRAW_ERROR;
+    r->at_boundary = false;
+#ifdef QUORVAULT_WITH_ISAL
+    if (r->engine == ZLIB_ENGINE_ISAL) {
+        inflate_state *st = r->isal;
+        st->next_in = const_cast<uint8_t *>(*in);
+        st->avail_in = uint32_t(*in_len);
+        st->next_out = *out;
+        st->avail_out = uint32_t(*out_len);
+        int rc = isal_inflate(st);
+        *in = st->next_in;
+        *in_len = st->avail_in;
+        *out = st->next_out;
+        *out_len = st->avail_out;
+        if (rc < 0)
+            return ZRAW_ERROR;
+        if (st->block_state == ISAL_BLOCK_FINISH) {
+            // Whole bytes read ahead into the bit buffer lie past the end.
+            size_t back = size_t(st->read_in_length > 0 ? st->read_in_length / 8 : 0);
+            *in -= back;
+            *in_len += back;
+            return ZRAW_END;
+        }
+        r->at_boundary = st->avail_in == 0 && st->block_state == ISAL_BLOCK_NEW_HDR
+                         && st->read_in_length == 0 && st->tmp_out_valid == st->tmp_out_processed;
+        return ZRAW_MORE;
+    }
+#endif
+    // Z_BLOCK stops at each block boundary, where data_type tells whether
+    // any bit of the last byte is still unused.
+    z_stream &z = r->z;
+    z.next_in = const_cast<Bytef *>(*in);
+    z.avail_in = uInt(*in_len);
+    z.next_out = *out;
+    z.avail_out = uInt(*out_len);
+    int status = Z_OK;
+    bool boundary = false;
+    while (z.avail_in && z.avail_out) {
+        status = inflate(&z, Z_BLOCK);
+        if (status != Z_OK)
+            break;
+        boundary = (z.data_type & 128) && (z.data_type & 63) == 0;
+    }
+    *in = z.next_in;
+    *in_len = z.avail_in;
+    *out = z.next_out;
+    *out_len = z.avail_out;
+    if (status == Z_STREAM_END)
+        return ZRAW_END;
+    if (status != Z_OK && status != Z_BUF_ERROR)
+        return ZRAW_ERROR;
+    r->at_boundary = boundary && z.avail_in == 0;
+    return ZRAW_MORE;
+}
+
+bool zlib_raw_inflater_at_boundary(const zlib_raw_inflater *r) { return r->at_boundary; }

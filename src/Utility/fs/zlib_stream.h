@@ -56,3 +56,26 @@ size_t zlib_segment_bound(size_t len);
 
 // adler32 of the engine's build (the zlib format's checksum).
 uint32_t zlib_stream_adler32(uint32_t adler, const unsigned char *bytes, size_t len);
+// The adler32 of two stretches one after the other, from theirs (second of len bytes).
+uint32_t zlib_stream_adler32_combine(uint32_t first, uint32_t second, uint64_t len);
+
+// Raw inflate (no zlib header or checksum) that tells when it stands at a
+// block boundary holding no input bit: a point from which a fresh inflater
+// can go on. For inflating the segments of one stream apart.
+struct zlib_raw_inflater;
+enum zlib_raw_status { ZRAW_MORE = 0, ZRAW_END = 1, ZRAW_ERROR = -1 };
+
+// An inflater of the given engine; nullptr when out of memory.
+zlib_raw_inflater *zlib_raw_inflater_new(int engine);
+void zlib_raw_inflater_free(zlib_raw_inflater *r);
+// Starts over, dict (at most 32 KiB) standing for the output before. 0 or -1.
+int zlib_raw_inflater_reset(zlib_raw_inflater *r, const unsigned char *dict, size_t dict_len);
+// Inflates from *in (*in_len bytes, below 4 GiB) into *out (*out_len room),
+// advancing both. ZRAW_MORE: input used up or output full; ZRAW_END: the
+// final block ended, *in just past the deflate data; ZRAW_ERROR: damaged, or
+// a distance back before the start and the dictionary.
+int zlib_raw_inflate(zlib_raw_inflater *r, const unsigned char **in, size_t *in_len,
+                     unsigned char **out, size_t *out_len);
+// After ZRAW_MORE with all input used: the inflater stands at a block
+// boundary with nothing held.
+bool zlib_raw_inflater_at_boundary(const zlib_raw_inflater *r);

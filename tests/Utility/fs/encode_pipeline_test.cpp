@@ -5,6 +5,7 @@
 
 #include "byte_filter.h"
 #include "cipher.h"
+#include "decode_ahead.h"
 #include "encode_pipeline.h"
 #include "object_reader.h"
 #include "zlib_stream.h"
@@ -174,6 +175,98 @@ TEST_F(EncodePipelineTest, ReadAheadFailsWhereAPlainReadFails)
         object_reader_close(plain);
         EXPECT_EQ(fs_close(h), 0);
         EXPECT_EQ(threads_left(threads), threads);
+        ASSERT_EQ(fs_unlink("f"), 0);
+    }
+}
+
+// A large file's segments inflate apart on the read-ahead's workers; a
+// stream whose segments refer back into the ones before (as an encoder with
+// a shared history writes, earlier builds among them) reads the same, in
+// order. Both engines.
+TEST_F(EncodePipelineTest, SegmentsInflateApartOrInOrder)
+{
+    std::vector<unsigned char> data((6u << 20) + 333);
+    std::mt19937 gen(4);
+    for (auto &b : data)
+        b = static_cast<unsigned char>("the vault "[gen() % 10]);
+    auto object_id = [](const std::string &object, unsigned char *id) {
+        std::string hex = object.substr(0, 2) + object.substr(3);
+        for (int i = 0; i < 20; ++i)
+            id[i] = static_cast<unsigned char>(std::stoi(hex.substr(size_t(i) * 2, 2), nullptr, 16));
+    };
+    // Reads the object through a read-ahead: its bytes and how many of its
+    // segments were inflated apart.
+    auto read_ahead = [&](const std::string &object, uint64_t *apart) {
+        unsigned char id[20];
+        object_id(object, id);
+        int type = 0;
+        object_reader *r = object_reader_open(id, &type, nullptr, byte_filter_for_path("f"));
+        EXPECT_NE(r, nullptr);
+        std::vector<unsigned char> out;
+        if (!r)
+            return out;
+        auto ahead = decode_ahead::create();
+        EXPECT_TRUE(ahead);
+        ahead->start(r, FS_PART_SIZE);
+        std::vector<unsigned char> buf(777777);
+        long n;
+        while ((n = ahead->read(buf.data(), buf.size())) > 0)
+            out.insert(out.end(), buf.begin(), buf.begin() + n);
+        EXPECT_EQ(n, 0);
+        *apart = ahead->segments_apart();
+        ahead->stop();
+        object_reader_close(r);
+        return out;
+    };
+    std::vector<int> engines{ZLIB_ENGINE_ZLIB};
+    if (zlib_stream_set_engine(ZLIB_ENGINE_ISAL) == 0)
+        engines.push_back(ZLIB_ENGINE_ISAL);
+    for (int engine : engines) {
+        SCOPED_TRACE(testing::Message() << "engine " << engine);
+        ASSERT_EQ(zlib_stream_set_engine(engine), 0);
+        ASSERT_TRUE(put("f", data));
+        auto objs = objects();
+        ASSERT_EQ(objs.size(), 1u);
+        uint64_t apart = 0;
+        EXPECT_EQ(read_ahead(objs[0], &apart), data);
+        EXPECT_GE(apart, 6u);
+
+        // The same stream again, deflated as one with a sync flush every
+        // MiB: each segment may refer back into the one before.
+        auto plain = decrypt(objs[0]);
+        z_stream in{};
+        ASSERT_EQ(inflateInit(&in), Z_OK);
+        std::vector<unsigned char> text(data.size() + 64);
+        in.next_in = plain.data();
+        in.avail_in = uInt(plain.size());
+        in.next_out = text.data();
+        in.avail_out = uInt(text.size());
+        ASSERT_EQ(inflate(&in, Z_FINISH), Z_STREAM_END);
+        text.resize(in.total_out);
+        inflateEnd(&in);
+        z_stream out{};
+        ASSERT_EQ(deflateInit(&out, 1), Z_OK);
+        std::vector<unsigned char> stream(deflateBound(&out, uLong(text.size())) + 4096);
+        out.next_out = stream.data();
+        out.avail_out = uInt(stream.size());
+        for (size_t off = 0; off < text.size(); off += 1u << 20) {
+            size_t n = std::min<size_t>(1u << 20, text.size() - off);
+            out.next_in = text.data() + off;
+            out.avail_in = uInt(n);
+            bool last = off + n == text.size();
+            ASSERT_EQ(deflate(&out, last ? Z_FINISH : Z_SYNC_FLUSH), last ? Z_STREAM_END : Z_OK);
+        }
+        stream.resize((out.total_out + 15) & ~uLong(15));
+        deflateEnd(&out);
+        const std::string path = (vault() / objs[0]).string();
+        fs_cipher c;
+        ASSERT_EQ(fs_cipher_setup(path.c_str(), &c, nullptr, FS_ENCRYPT), 0);
+        ASSERT_EQ(fs_cipher_run(&c, stream.data(), stream.data(), stream.size()), 0);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char *>(stream.data()), std::streamsize(stream.size()));
+        EXPECT_EQ(read_ahead(objs[0], &apart), data);
+        EXPECT_LE(apart, 1u);  // the first alone has nothing before it
+        EXPECT_EQ(get("f"), data);
         ASSERT_EQ(fs_unlink("f"), 0);
     }
 }
