@@ -286,11 +286,35 @@ void QVVaultTreeService::seperateProtectFolderWrapperLocked(const NodePtr &wrapp
 
 void QVVaultTreeService::removeProtectedFiles(const NodeList &wrappers, const QVTreeComplateBlock &complate)
 {
-    removeProtectedNodes(wrappers, complate, {});
+    removeNodes(wrappers, complate, {}, true);
 }
 
 void QVVaultTreeService::removeProtectedNodes(const NodeList &wrappers, const QVTreeComplateBlock &complate,
                                              const QSet<const QVProtectFileWrapper *> &gone)
+{
+    removeNodes(wrappers, complate, gone, false);
+}
+
+bool QVVaultTreeService::stillStored(const NodePtr &node)
+{
+    const QByteArray path = node->filePath().toUtf8();
+    const bool folder = node->isDirectory();
+    return m_store.run([&] {
+        if (folder) {
+            fs_dirlist *list = fs_opendir(path.constData());
+            if (list)
+                fs_closedir(list);
+            return list != nullptr;
+        }
+        const fs_handle handle = fs_open(path.constData(), FS_OPEN_READ);
+        if (handle >= 0)
+            fs_close(handle);
+        return handle >= 0;
+    });
+}
+
+void QVVaultTreeService::removeNodes(const NodeList &wrappers, const QVTreeComplateBlock &complate,
+                                     const QSet<const QVProtectFileWrapper *> &gone, bool ownBatch)
 {
     NodeList folders;
     NodeList files;
@@ -336,6 +360,12 @@ void QVVaultTreeService::removeProtectedNodes(const NodeList &wrappers, const QV
     QList<qint64> folderLevels;
     folders = unique(folders, &levels, &folderLevels);
 
+    // Without a batch (begin refused) each removal commits on its own.
+    const bool batched = ownBatch && (files.size() + folders.size() > 1)
+        && m_store.run([] { return fs_batch_begin(); }) == 0;
+    // Taken out of the store, in the order removed; they leave the tree once
+    // the batch is committed.
+    NodeList removedNodes;
     bool failed = false;
     for (const NodePtr &file : files) {
         const QString path = file->filePath();
@@ -345,7 +375,7 @@ void QVVaultTreeService::removeProtectedNodes(const NodeList &wrappers, const QV
             failed = true;
             continue;
         }
-        m_tree.removeFromParent(file);
+        removedNodes.append(file);
     }
 
     if (!failed) {
@@ -364,9 +394,18 @@ void QVVaultTreeService::removeProtectedNodes(const NodeList &wrappers, const QV
                 failed = true;
                 break;
             }
-            m_tree.removeFromParent(folder);
+            removedNodes.append(folder);
         }
     }
+
+    if (batched && m_store.run([] { return fs_batch_end(); }) != 0) {
+        // The commit that failed left the vault as the last one did (the
+        // batch may have committed part of its work by itself before).
+        failed = true;
+        removedNodes.removeIf([this](const NodePtr &node) { return stillStored(node); });
+    }
+    for (const NodePtr &node : removedNodes)
+        m_tree.removeFromParent(node);
 
     if (complate) {
         if (failed)

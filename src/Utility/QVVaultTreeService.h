@@ -51,10 +51,13 @@ public:
     quint64 protectWrapperSize(const NodePtr &wrapper);
     QVSizeAndFileNum protectWrapperSizeAndFileNum(const NodePtr &wrapper);
     // Deletes the nodes and everything below them from the store and the
-    // tree: files first, then folders deepest first.
+    // tree: files first, then folders deepest first, in one store batch, so
+    // each folder index is written once. A failed commit fails the delete;
+    // what it left in the store stays in the tree.
     void removeProtectedFiles(const NodeList &wrappers, const QVTreeComplateBlock &complate);
     // removeProtectedFiles, leaving out the files in `gone` (already out of
-    // the store and the tree, their removal possibly still queued).
+    // the store and the tree, their removal possibly still queued), inside
+    // the caller's batch (a move's run), which commits it.
     void removeProtectedNodes(const NodeList &wrappers, const QVTreeComplateBlock &complate,
                               const QSet<const QVProtectFileWrapper *> &gone);
     // Walks a folder's subtree (the folder first, pre-order) and appends its
@@ -77,6 +80,10 @@ private:
     // Fills a folder node from its store listing and its subfolders below it,
     // through the tree owner or, for a tree not handed to it yet, directly.
     void fillFolder(const NodePtr &folder, bool throughOwner);
+    void removeNodes(const NodeList &wrappers, const QVTreeComplateBlock &complate,
+                     const QSet<const QVProtectFileWrapper *> &gone, bool ownBatch);
+    // Is the node's item still in the store (after a failed commit)?
+    bool stillStored(const NodePtr &node);
 
     QVStoreGate &m_store;
     QVVaultTree &m_tree;

@@ -5,6 +5,7 @@
 #include "QVProtectFileWrapper.h"
 #include "QVTool.h"
 #include "fs.h"
+#include "fs/syscall_fault.h"
 #include "node_names.h"
 #include "trial_vault.h"
 
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <cstring>
 #include <map>
 #include <time.h>
 #include <optional>
@@ -450,6 +452,98 @@ TEST_F(VaultTreeTest, DeleteRemovesFilesThenFoldersDeepestFirst)
     EXPECT_EQ(a->fileName(), "A");
 
     EXPECT_TRUE(remove({}).success);
+}
+
+// How often each store file was renamed into place (folder indexes, the
+// moves record) while it lives.
+class RenameCount
+{
+public:
+    RenameCount()
+    {
+        counts().clear();
+        fs_syscall_hook = [](const char *op, const char *path) {
+            if (std::strcmp(op, "rename") == 0)
+                ++counts()[path];
+            return 0;
+        };
+    }
+    ~RenameCount() { fs_syscall_hook = nullptr; }
+    static std::map<std::string, int> &counts()
+    {
+        static std::map<std::string, int> seen;
+        return seen;
+    }
+};
+
+// A delete of several items is one change of the store: each folder index
+// it touches is written once, not once an item.
+TEST_F(VaultTreeTest, DeleteOfSeveralItemsWritesEachIndexOnce)
+{
+    mkdir("/A");
+    for (const char *name : {"/A/1.txt", "/A/2.txt", "/A/3.txt"})
+        putFile(name, "x");
+    mkdir("/A/B");
+    putFile("/A/B/b.txt", "x");
+    putFile("/top.txt", "x");
+    const NodePtr root = loadRoot();
+    ASSERT_TRUE(root);
+    const NodePtr a = child(root, "A");
+    const NodeList selection{child(a, "1.txt"), child(a, "2.txt"), child(a, "3.txt"), child(a, "B"),
+                             child(root, "top.txt")};
+
+    std::map<std::string, int> renames;
+    {
+        RenameCount count;
+        EXPECT_TRUE(remove(selection).success);
+        renames = RenameCount::counts();
+    }
+    // The index of /A and the root index, once each.
+    EXPECT_EQ(renames.size(), 2u);
+    for (const auto &[path, times] : renames)
+        EXPECT_EQ(times, 1) << path;
+    EXPECT_TRUE(storeListing("/A").empty());
+    EXPECT_TRUE(a->allSubFileArray().isEmpty());
+    EXPECT_EQ(sortedNames(root->allSubFileArray()), QStringList({"A"}));
+}
+
+// The drive refusing the commit of a delete: the delete fails, and the
+// vault and the tree both still hold every item, each one readable.
+TEST_F(VaultTreeTest, DeleteWhoseCommitFailsKeepsEveryItem)
+{
+    mkdir("/A");
+    putFile("/A/1.txt", "one");
+    putFile("/A/2.txt", "two");
+    mkdir("/A/B");
+    putFile("/A/B/b.txt", "bee");
+    const NodePtr root = loadRoot();
+    ASSERT_TRUE(root);
+    const NodePtr a = child(root, "A");
+
+    Outcome out;
+    {
+        syscall_fault fault("rename", 1, EIO, true);
+        out = remove({child(a, "1.txt"), child(a, "B")});
+        EXPECT_FALSE(fault.refused().empty());
+    }
+    EXPECT_FALSE(out.success);
+    EXPECT_EQ(out.area, "9+1");
+    EXPECT_EQ(out.code, "1");
+    EXPECT_EQ(sortedNames(a->allSubFileArray()), QStringList({"1.txt", "2.txt", "B"}));
+    EXPECT_EQ(sortedNames(child(a, "B")->allSubFileArray()), QStringList({"b.txt"}));
+    const std::map<QString, Listed> listed = storeListing("/A");
+    EXPECT_EQ(listed.size(), 3u);
+    for (const auto &[path, bytes] : {std::pair{"/A/1.txt", "one"}, {"/A/2.txt", "two"}, {"/A/B/b.txt", "bee"}}) {
+        const fs_handle handle = fs_open(path, FS_OPEN_READ);
+        ASSERT_GE(handle, 0) << path;
+        char buffer[8] = {};
+        EXPECT_EQ(fs_read(handle, buffer, sizeof buffer), int(std::strlen(bytes))) << path;
+        EXPECT_STREQ(buffer, bytes);
+        fs_close(handle);
+    }
+    // Once the drive takes writes again the same delete goes through.
+    EXPECT_TRUE(remove({child(a, "1.txt"), child(a, "B")}).success);
+    EXPECT_EQ(sortedNames(a->allSubFileArray()), QStringList({"2.txt"}));
 }
 
 TEST_F(VaultTreeTest, DeleteOfAFolderSelectedBeforeTheFolderAroundIt)
