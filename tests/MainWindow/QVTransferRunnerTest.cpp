@@ -361,7 +361,7 @@ TEST_F(TransferRunnerTest, PromptAnswersByStopCodeButtonAndApplyToAll)
             EXPECT_TRUE(waitFor([&] { return !session->recorded().isEmpty(); }));
             EXPECT_EQ(session->recorded(), QStringList{QLatin1String(row.call)});
         } else {
-            QTest::qWait(50);
+            ASSERT_TRUE(runUntilIdle());
             EXPECT_EQ(session->recorded(), QStringList());
         }
     }
@@ -414,7 +414,7 @@ TEST_F(TransferRunnerTest, IntoItselfWithOneItemAndOtherFailuresAreNoticesNotPro
         EXPECT_EQ(r->privateType(), QVReminderView::Failure);
         EXPECT_EQ(r->privateTitle(), row.message);
         EXPECT_TRUE(presented<QVTransmissionErrorView>().isEmpty());
-        QTest::qWait(30);
+        ASSERT_TRUE(runUntilIdle());
         EXPECT_EQ(session->recorded(), QStringList());
     }
 }
@@ -473,7 +473,7 @@ TEST_F(TransferRunnerTest, ReportsQueuedBeforeACancelOpenNoDialog)
         }
         EXPECT_EQ(session->recorded().last(), QStringLiteral("cancel decode"));
         EXPECT_EQ(runner->progressView(), nullptr);
-        QTest::qWait(50);
+        ASSERT_TRUE(runUntilIdle());
         EXPECT_EQ(runner->progressView(), nullptr);
         EXPECT_TRUE(presented<QVProgressAlertView>().isEmpty());
         EXPECT_TRUE(presented<QVReminderView>().isEmpty());
@@ -505,6 +505,6 @@ TEST_F(TransferRunnerTest, ResultsDismissTheDialogAndReloadTheReceivingArea)
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->privateType(), QVReminderView::Notice);
     EXPECT_EQ(notice->privateTitle(), text("String_88"));
-    QTest::qWait(30);
+    ASSERT_TRUE(runUntilIdle());
     EXPECT_FALSE(session->started());
 }

@@ -72,3 +72,22 @@ TEST(QVDispatch, AfterWaitsOnEitherQueueEvenWhenAskedFromAWorker)
     EXPECT_GE(globalAt.load(), 190);
     EXPECT_NE(globalThread.load(), QCoreApplication::instance()->thread());
 }
+
+// The tests' idle helper: a chain of hand-offs between the pool and the
+// main queue has run to its end when it returns.
+TEST(QVDispatch, RunUntilIdleRunsEveryHandOffBetweenThePoolAndTheMainQueue)
+{
+    std::atomic<int> steps{0};
+    std::function<void(int)> hop = [&](int left) {
+        ++steps;
+        if (left == 0)
+            return;
+        if (left % 2)
+            dispatchGlobal([&, left] { hop(left - 1); });
+        else
+            dispatchMain([&, left] { hop(left - 1); });
+    };
+    dispatchGlobal([&] { hop(6); });
+    ASSERT_TRUE(runUntilIdle());
+    EXPECT_EQ(steps.load(), 7);
+}

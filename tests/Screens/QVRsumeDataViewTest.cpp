@@ -165,7 +165,7 @@ TEST_F(RsumeDataTest, NextFollowsTheSelectionAndRestoreChecksItAgain)
     EXPECT_FALSE(wizard->isDoing());
     EXPECT_EQ(wizard->shownPage(), 2);
     EXPECT_FALSE(wizard->pageTwoNextBtn()->isEnable());
-    QTest::qWait(50);
+    ASSERT_TRUE(runUntilIdle());
     EXPECT_EQ(folderSnapshot(vault()), before);
 }
 
