@@ -375,10 +375,9 @@ void QVComputerFileController::folderSubFileTableDoubleClicked()
         return;
     if (!node->isDirectory()) {
         const QString path = node->filePath();
-        if (openFileAction())
-            openFileAction()(path);
-        else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        const bool opened = openFileAction() ? openFileAction()(path) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        if (!opened)
+            presentReminder(QVTool::localized("String_190"), QVReminderView::Failure);
         return;
     }
     const QModelIndex shown = m_treeModel->indexOfNode(m_tableModel->folder());

@@ -48,8 +48,8 @@ public:
     // "isDir"} in drag order), and the folder they go to.
     using QVDidAcceptDragFileBlock =
         std::function<void(const QVProtectItemList &items, const QVFileWrapperPtr &destination)>;
-    // Opens a file with the desktop's default program.
-    using QVOpenFileAction = std::function<void(const QString &path)>;
+    // Opens a file with the desktop's default program; true when one started.
+    using QVOpenFileAction = std::function<bool(const QString &path)>;
 
     explicit QVComputerFileController(QWidget *parent = nullptr);
     ~QVComputerFileController() override;

@@ -397,10 +397,11 @@ void QVProtectTabViewController::openFile(const QVProtectFileWrapperPtr &file)
             return;
         QVBaseViewController *main = m_mainVC->mainViewController();
         main->stopActivityIndicator();
-        if (!path.isEmpty())
-            m_fileOpener(QUrl::fromLocalFile(path));
-        else
+        if (path.isEmpty())
             presentReminder(main, QVTool::localized("String_101"), QVReminderView::Failure);
+        else if (!m_fileOpener(QUrl::fromLocalFile(path)))
+            // Without a program for it the desktop opens nothing and says nothing.
+            presentReminder(main, QVTool::localized("String_190"), QVReminderView::Failure);
     });
     QVDiskFileManager *manager = m_manager;
     dispatchGlobal([open, manager, file] {

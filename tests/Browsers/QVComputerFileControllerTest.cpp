@@ -85,7 +85,7 @@ protected:
             ASSERT_TRUE(root.mkpath(QString::fromLatin1(dir)));
         for (const char *name : {"report.pdf", "notes", "a.txt", "taken.pdf", ".secret"})
             touch(onDesktop(QString::fromLatin1(name)));
-        QVComputerFileController::setOpenFileAction([](const QString &) {});
+        QVComputerFileController::setOpenFileAction([](const QString &) { return true; });
         open();
     }
     void TearDown() override
@@ -231,13 +231,23 @@ TEST_F(ComputerAreaTest, ChoosingInTheTreeShowsUnsortedAndDoubleClickEntersSorte
     EXPECT_EQ(tableNames(), (QStringList{"inner", "a.mp4", "b.txt"}));
 }
 
-TEST_F(ComputerAreaTest, DoubleClickOnAFileOpensItsPath)
+TEST_F(ComputerAreaTest, DoubleClickOnAFileOpensItsPathOrSaysNoProgramOpensIt)
 {
     QStringList opened;
-    QVComputerFileController::setOpenFileAction([&opened](const QString &path) { opened.append(path); });
+    bool started = true;
+    QVComputerFileController::setOpenFileAction([&](const QString &path) {
+        opened.append(path);
+        return started;
+    });
     selectRows({"report.pdf"});
     vc->folderSubFileTableDoubleClicked();
     EXPECT_EQ(opened, QStringList{onDesktop(QStringLiteral("report.pdf"))});
+    EXPECT_TRUE(lastReminder().isEmpty());
+
+    started = false;
+    vc->folderSubFileTableDoubleClicked();
+    EXPECT_EQ(lastReminder(), text("String_190"));
+    EXPECT_EQ(presented<QVReminderView>()->privateType(), QVReminderView::Failure);
 }
 
 TEST_F(ComputerAreaTest, SelectionSetsTheMenuItemsAndARightClickActsOnItsRow)

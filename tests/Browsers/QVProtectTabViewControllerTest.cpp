@@ -125,6 +125,7 @@ protected:
     std::unique_ptr<QVManualClock> clock;
     std::unique_ptr<QVProtectTabViewController> tab;
     QList<QUrl> opened;
+    bool openerStarts = true;
 
     void SetUp() override
     {
@@ -156,7 +157,7 @@ protected:
         made->setSearchResultWrapperContainer(std::make_shared<QVProtectFileWrapperList>());
         made->setFileOpener([this](const QUrl &url) {
             opened.append(url);
-            return true;
+            return openerStarts;
         });
         made->resize(600, 400);
         return made;
@@ -542,6 +543,16 @@ TEST_F(ProtectTabTest, OpeningAFileDecodesItIntoTheCacheAndHandsItToTheOpener)
     ASSERT_TRUE(waitFor([this] { return !main.reminderShown().isEmpty(); }));
     EXPECT_EQ(main.reminderShown(), QVTool::shareTool().acquireLocallizedStringFromKey("String_101"));
     EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(ProtectTabTest, AFileNoProgramOpensSaysSo)
+{
+    openerStarts = false;
+    open(vaultRoot());
+    tab->openFile(childNamed(vaultRoot(), "top.txt"));
+    ASSERT_TRUE(waitFor([this] { return !main.reminderShown().isEmpty(); }));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(main.reminderShown(), QVTool::shareTool().acquireLocallizedStringFromKey("String_190"));
 }
 
 // The main view is asked on the main thread (its runner moves on a worker): a

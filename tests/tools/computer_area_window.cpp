@@ -73,7 +73,10 @@ int main(int argc, char **argv)
         out() << "computer area got " << items.size() << " vault item(s) for "
               << (destination ? destination->filePath() : QStringLiteral("(no folder)")) << Qt::endl;
     });
-    QVComputerFileController::setOpenFileAction([](const QString &path) { out() << "open " << path << Qt::endl; });
+    QVComputerFileController::setOpenFileAction([](const QString &path) {
+        out() << "open " << path << Qt::endl;
+        return true;
+    });
     layout->addWidget(area, 1);
     window.resize(1100, 600);
     window.move(0, 0);
