@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 QVCollectionViewNotificationCenter &QVCollectionViewNotificationCenter::defaultCenter()
 {
     static QVCollectionViewNotificationCenter center;
@@ -52,13 +54,11 @@ void QVCollectionViewItem::paint(QPainter *painter, const QStyleOptionViewItem &
     font.setPixelSize(11);
     painter->setFont(font);
     painter->setPen(QColor(51, 51, 51));
-    const QRect text(tile.x() + 2, image.bottom() + 3, kItemWidth - 4, tile.bottom() - image.bottom() - 3);
-    const QFontMetrics metrics(font);
-    QRect line(text.topLeft(), QSize(text.width(), metrics.height()));
-    for (const QString &part : nameLines(content.text, font, text.width())) {
-        painter->drawText(line, Qt::AlignHCenter | Qt::AlignTop, part);
-        line.translate(0, metrics.height());
-    }
+    const QRect text(QPoint(tile.x() + 2, image.bottom() + 3), QPoint(tile.right() - 2, tile.bottom()));
+    const QStringList lines = nameLines(content.text, font, text.width());
+    const QList<QRect> rects = nameLineRects(lines, font, text);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        painter->drawText(rects.at(i), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, lines.at(i));
     painter->restore();
 }
 
@@ -78,6 +78,20 @@ QStringList QVCollectionViewItem::nameLines(const QString &name, const QFont &fo
         cut = dot > 0 && dot <= fits ? dot : fits;
     }
     return {name.left(cut).trimmed(), metrics.elidedText(name.mid(cut).trimmed(), Qt::ElideMiddle, width)};
+}
+
+QList<QRect> QVCollectionViewItem::nameLineRects(const QStringList &lines, const QFont &font, const QRect &area)
+{
+    const QFontMetrics metrics(font);
+    QList<QRect> rects;
+    int top = area.top();
+    for (const QString &line : lines) {
+        // The text engine's box takes the fallback fonts into account.
+        const int height = std::max(metrics.height(), metrics.boundingRect(area, Qt::AlignHCenter | Qt::AlignTop, line).height());
+        rects.append(QRect(area.left(), top, area.width(), height));
+        top += height;
+    }
+    return rects;
 }
 
 QSize QVCollectionViewItem::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const

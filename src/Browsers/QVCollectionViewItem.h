@@ -31,9 +31,10 @@ class QVCollectionViewItem : public QStyledItemDelegate
     Q_OBJECT
 
 public:
-    // Every item is exactly this size: the image and two lines of name.
+    // Every item is exactly this size: the image and two lines of name,
+    // lines of Chinese too (their font stands taller than the Latin one).
     static constexpr int kItemWidth = 76;
-    static constexpr int kItemHeight = 82;
+    static constexpr int kItemHeight = 86;
 
     explicit QVCollectionViewItem(QObject *parent = nullptr);
 
@@ -46,6 +47,10 @@ public:
     // fits, else two, broken between words where it can; what the second
     // line cannot hold is elided in its middle, so the extension stays.
     static QStringList nameLines(const QString &name, const QFont &font, int width);
+    // Where each line of the name is drawn in area, one under the other,
+    // each as tall as its own text needs: a line in Chinese takes its
+    // height from the font its characters come from, not from font's own.
+    static QList<QRect> nameLineRects(const QStringList &lines, const QFont &font, const QRect &area);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

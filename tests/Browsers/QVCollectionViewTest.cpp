@@ -130,3 +130,29 @@ TEST(QVCollectionViewItem, NamesTakeTwoLinesBeforeTheyAreCut)
         EXPECT_TRUE(lines.join(QString()).endsWith(name.right(4))) << c.name; // the extension stays
     }
 }
+
+TEST(QVCollectionViewItem, ChineseNamesShowWholeInTheTile)
+{
+    // The area below the picture, as the item paints it.
+    QFont font;
+    font.setPixelSize(11);
+    const QFontMetrics metrics(font);
+    const QRect tile(0, 0, QVCollectionViewItem::kItemWidth, QVCollectionViewItem::kItemHeight);
+    const QRect area(QPoint(2, 4 + 44 + 2), QPoint(tile.right() - 2, tile.bottom()));
+    for (const char *name : {"风景 图片.jpg", "照片", "二〇二三年报税资料.pdf", "Taxes 2023", "家庭视频.mp4"}) {
+        const QString text = QString::fromUtf8(name);
+        const QStringList lines = QVCollectionViewItem::nameLines(text, font, area.width());
+        const QList<QRect> rects = QVCollectionViewItem::nameLineRects(lines, font, area);
+        ASSERT_EQ(rects.size(), lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            // Each line is as tall as its glyphs, the lines stand one under
+            // the other, and all stay inside the tile.
+            const QRect ink = metrics.boundingRect(lines.at(i));
+            EXPECT_GE(rects.at(i).height(), ink.height()) << name;
+            EXPECT_LE(rects.at(i).bottom(), tile.bottom()) << name;
+            if (i > 0) {
+                EXPECT_EQ(rects.at(i).top(), rects.at(i - 1).bottom() + 1) << name;
+            }
+        }
+    }
+}

@@ -142,6 +142,25 @@ void pages()
         page.collectionView()->setSelectionIndexes({1, 4});
         save(&page, QStringLiteral("thumbnails"));
     }
+    // In Chinese, with Chinese names beside Latin ones.
+    QVTool::shareTool().setLanguageName(QStringLiteral("zh-Hans"));
+    {
+        browsers_test::Tree chinese;
+        for (const char *name : {"照片", "风景 图片.jpg", "二〇二三年报税资料.pdf", "会议记录.txt", "a very long file name.docx",
+                                 "家庭视频.mp4", "音乐.mp3"}) {
+            const QString text = QString::fromUtf8(name);
+            auto child = node(text, 4096 + quint64(text.size()), !text.contains(QLatin1Char('.')));
+            chinese.add(chinese.root, child);
+        }
+        Vault holder;
+        holder.container = chinese.container;
+        holder.root = chinese.root;
+        QVProtectThumbViewController page;
+        showPage(page, holder, tree, QSize(420, 280));
+        page.collectionView()->setSelectionIndexes({1});
+        save(&page, QStringLiteral("thumbnails-zh-Hans"));
+    }
+    QVTool::shareTool().setLanguageName(QStringLiteral("en"));
 }
 
 void splitTip()
