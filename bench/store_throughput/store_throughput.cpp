@@ -4,7 +4,9 @@
 //   store_throughput decode DRIVE OUT        that file back out
 //   store_throughput smallfiles DIR COUNT SIZE   COUNT files of SIZE random bytes into DIR
 //   store_throughput many DRIVE DIR          every file of DIR into one vault folder
-// encode, decode and many print their own timings. many writes the files as a
+//   store_throughput smalltree DIR FOLDERS FILES SIZE  FOLDERS folders of FILES files of SIZE bytes
+//   store_throughput tree DRIVE DIR          DIR's folders and files into the vault, in one batch
+// encode, decode, many and tree print their own timings. many writes the files as a
 // transfer does, in one batch (QV_BENCH_NOBATCH=1: one commit per file). The
 // environment variable QUORVAULT_BENCH_ENGINE ("isal" or "zlib") picks the
 // compression engine; the build's default otherwise.
@@ -194,6 +196,93 @@ int smallfiles(const char *dir, int count, int size)
     return 0;
 }
 
+int smalltree(const char *dir, int folders, int files, int size)
+{
+    if (mkdir(dir, 0777) < 0 && errno != EEXIST)
+        die("mkdir");
+    std::vector<unsigned char> data(static_cast<size_t>(size));
+    std::mt19937 gen(11);
+    for (int f = 1; f <= folders; ++f) {
+        char folder[64];
+        snprintf(folder, sizeof folder, "/folder%04d", f);
+        std::string path = std::string(dir) + folder;
+        if (mkdir(path.c_str(), 0777) < 0 && errno != EEXIST)
+            die(path.c_str());
+        for (int i = 1; i <= files; ++i) {
+            for (auto &b : data)
+                b = static_cast<unsigned char>(gen());
+            char name[64];
+            snprintf(name, sizeof name, "/file%04d.bin", i);
+            std::string file = path + name;
+            int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || write(fd, data.data(), data.size()) != ssize_t(data.size()) || close(fd) != 0)
+                die(file.c_str());
+        }
+    }
+    return 0;
+}
+
+// Copies the folder at source (its files, then its folders) into the vault
+// folder target, as a transfer of a folder does. Files copied so far.
+long copy_tree(const std::string &source, const std::string &target, std::vector<char> &buf)
+{
+    std::vector<std::string> files, folders;
+    if (DIR *d = opendir(source.c_str())) {
+        while (dirent *e = readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue;
+            (e->d_type == DT_DIR ? folders : files).push_back(e->d_name);
+        }
+        closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    std::sort(folders.begin(), folders.end());
+    long copied = 0;
+    for (const std::string &name : files) {
+        std::string from = source + "/" + name, to = target + "/" + name;
+        int fd = open(from.c_str(), O_RDONLY);
+        struct stat st;
+        if (fd < 0 || fstat(fd, &st) < 0)
+            die(from.c_str());
+        int h = fs_open(to.c_str(), FS_OPEN_WRITE, uint64_t(st.st_size));
+        if (h < 0)
+            die(to.c_str());
+        ssize_t n;
+        while ((n = read(fd, buf.data(), buf.size())) > 0)
+            if (fs_write(h, buf.data(), int(n)) != int(n))
+                die("fs_write");
+        close(fd);
+        if (n < 0 || fs_close(h) != 0)
+            die("fs_close");
+        ++copied;
+    }
+    for (const std::string &name : folders) {
+        std::string to = target + "/" + name;
+        if (fs_mkdir(to.c_str()) < 0)
+            die(to.c_str());
+        copied += copy_tree(source + "/" + name, to, buf);
+    }
+    return copied;
+}
+
+int tree(const char *drive, const char *dir)
+{
+    std::vector<char> buf(CHUNK);
+    double t0 = now();
+    attach(drive);
+    if (fs_mkdir("tree") < 0 && errno != EEXIST)
+        die("fs_mkdir");
+    if (fs_batch_begin() < 0)
+        die("fs_batch_begin");
+    long copied = copy_tree(dir, "tree", buf);
+    if (fs_batch_end() < 0)
+        die("fs_batch_end");
+    fs_umount();
+    double t = now() - t0;
+    printf("tree %ld files %.3f s %.3f ms/file\n", copied, t, t * 1e3 / double(copied));
+    return 0;
+}
+
 int many(const char *drive, const char *dir)
 {
     std::vector<std::string> names;
@@ -206,7 +295,7 @@ int many(const char *drive, const char *dir)
     std::sort(names.begin(), names.end());
     const int count = int(names.size());
     const bool batch = !getenv("QV_BENCH_NOBATCH");
-    const int window = count >= 2000 ? 1000 : (count / 2 > 0 ? count / 2 : 1);
+    const int window = count >= 10 ? count / 10 : 1;  // the first and the last 10 %
     std::vector<char> buf(CHUNK);
 
     double t0 = now();
@@ -217,6 +306,7 @@ int many(const char *drive, const char *dir)
     if (batch && fs_batch_begin() < 0)
         die("fs_batch_begin");
     double first_end = 0, last_start = 0;
+    const double loop_start = now();
     for (int i = 0; i < count; ++i) {
         if (i == count - window)
             last_start = now();
@@ -245,7 +335,7 @@ int many(const char *drive, const char *dir)
     double last_end = now();
     fs_umount();
     double t = now() - t0;
-    double first = (first_end - t0) * 1e3 / window, last = (last_end - last_start) * 1e3 / window;
+    double first = (first_end - loop_start) * 1e3 / window, last = (last_end - last_start) * 1e3 / window;
     printf("many %d files %.3f s %.3f ms/file; first %d: %.3f ms/file, last %d: %.3f ms/file (ratio %.2f);"
            " %.0f bytes written/file%s\n",
            count, t, t * 1e3 / count, window, first, window, last, last / first,
@@ -275,7 +365,12 @@ int main(int argc, char **argv)
         return smallfiles(argv[2], atoi(argv[3]), atoi(argv[4]));
     if (mode == "many" && argc == 4)
         return many(argv[2], argv[3]);
+    if (mode == "smalltree" && argc == 6)
+        return smalltree(argv[2], atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
+    if (mode == "tree" && argc == 4)
+        return tree(argv[2], argv[3]);
     fprintf(stderr, "usage: store_throughput text FILE BYTES | encode DRIVE IN | decode DRIVE OUT"
-                    " | smallfiles DIR COUNT SIZE | many DRIVE DIR\n");
+                    " | smallfiles DIR COUNT SIZE | many DRIVE DIR | smalltree DIR FOLDERS FILES SIZE"
+                    " | tree DRIVE DIR\n");
     return 2;
 }
