@@ -323,7 +323,7 @@ def steps(j):
 
     def first_start():
         subprocess.run([os.path.join(REPO, "scripts", "install-to-drive"), j.drive], check=True,
-                       env=dict(os.environ, QUORVAULT_PROGRAM=os.path.join(j.build, "src", "Screens", "Quorvault")),
+                       env=dict(os.environ, QUORVAULT_PROGRAM=os.path.join(j.build, "src", "App", "Quorvault")),
                        stdout=subprocess.DEVNULL)
         j.start_app()
         j.find(timeout=20, name="acceptBox", what="the agreement page")
