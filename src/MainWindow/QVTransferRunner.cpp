@@ -423,7 +423,9 @@ void QVTransferRunner::showPrompt(const std::shared_ptr<Run> &run, int code, con
     case 6: message = nameAndKey("String_69"); break;
     case 7:
     case 8:
-        if (kind == Kind::OperateDisk)
+        if (!result.errorReason().isEmpty())
+            message = QStringLiteral("%1 %2").arg(name, text(result.errorReason().toLatin1().constData()));
+        else if (kind == Kind::OperateDisk)
             message = QStringLiteral("%1 %2%3").arg(name, text(run->isCopy ? "String_13" : "String_14"), text("String_76"));
         else if (kind == Kind::Decode)
             message = nameAndKey(code == 7 ? "String_70" : "String_72");

@@ -3,6 +3,7 @@
 #include "QVDispatch.h"
 #include "QVFileCopy.h"
 #include "QVFileWrapper.h"
+#include "QVPartialFile.h"
 #include "QVProtectFileWrapper.h"
 #include "QVSessionState.h"
 #include "QVStoreGate.h"
@@ -454,22 +455,24 @@ QString QVBackupService::cacheFileToComputer(const std::shared_ptr<QVProtectFile
     const QString destination = QStringLiteral("%1/%2").arg(folder, name);
     const quint64 size = wrapper->fileSize();
     const fs_handle handle = m_store.open(wrapper->filePath(), FS_OPEN_READ, size);
-    QFile out(destination);
-    const bool created = out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
     if (handle < 0)
         return {};
-    if (!created) {
+    // Under a temporary name until whole: a short or damaged read leaves
+    // nothing that a program could open as the file.
+    QVPartialFile out(destination);
+    if (!out.open()) {
         m_store.close(handle);
         return {};
     }
     // The transfers' chunk loop, with nothing to cancel or report.
     const QVTransferPipeline::ChunkResult copied = QVTransferPipeline::copyChunkLoop(
         [&](char *buffer, qint64 capacity) { return m_store.read(handle, buffer, capacity); },
-        [&](const char *bytes, qint64 length) { return out.write(bytes, length) == length; },
+        [&](const char *bytes, qint64 length) { return out.write(bytes, length); },
         QVTransferPipeline::ChunkEnd::AtEndOfSource, 0, {});
     m_store.close(handle);
-    out.close();
-    if (copied.outcome != QVTransferPipeline::Outcome::Done || copied.bytes != size)
-        return {};  // the short copy stays until the cache is cleaned
+    // An opening within the same second replaces the copy of the one before.
+    if (copied.outcome != QVTransferPipeline::Outcome::Done || copied.bytes != size
+        || !out.commit(QVPartialFile::Replace))
+        return {};
     return destination;
 }

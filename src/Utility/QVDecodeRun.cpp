@@ -1,8 +1,10 @@
-// Decode: vault nodes to a folder on the computer (QFile).
+// Decode: vault nodes to a folder on the computer, each file written under a
+// temporary name until it is whole (QVPartialFile).
 #include "QVTransferRun.h"
 
 #include "QVComputerTree.h"
 #include "QVFileWrapper.h"
+#include "QVPartialFile.h"
 #include "QVProtectFileWrapper.h"
 
 #include <QDebug>
@@ -75,12 +77,10 @@ public:
         const QString target = QVFileWrapper::joinComputerPath(destinationFolder, name);
         const quint64 size = item->fileSize();
         const fs_handle handle = storeOpen(item->filePath(), FS_OPEN_READ, size);
-        QFile out(target);
-        const bool created = out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
         if (handle < 0)
-            return Outcome::Failed;  // the empty file stays
+            return Outcome::Failed;
         const QString itemName = item->fileName();
-        const Outcome outcome = copyOut(pipeline, handle, out, created, size, [&] {
+        const Outcome outcome = copyOut(pipeline, handle, target, size, QString(), [&] {
             progress(pipeline.totalBytes(), pipeline.doneBytes(), itemName);
         });
         if (outcome != Outcome::Done)
@@ -117,26 +117,28 @@ private:
         ComputerPtr destanceWrapper;
     };
 
-    // Reads the open vault file into the open computer file; success when
-    // exactly the node's size came out. Closes both; a cancel removes the file.
-    Outcome copyOut(QVTransferPipeline &pipeline, fs_handle handle, QFile &out, bool created, quint64 size,
-                    const std::function<void()> &report)
+    // Reads the open vault file, closing it, into the computer file target,
+    // written under a temporary name that becomes target only when exactly
+    // the node's size came out and the store reported no damage; otherwise
+    // nothing is left under target. failedName names the file in a failure
+    // inside a folder item.
+    Outcome copyOut(QVTransferPipeline &pipeline, fs_handle handle, const QString &target, quint64 size,
+                    const QString &failedName, const std::function<void()> &report)
     {
-        if (!created) {
+        QVPartialFile out(target);
+        if (!out.open()) {
             storeClose(handle);
-            return Outcome::Failed;
+            return out.diskFull() ? failWith("String_180", failedName) : Outcome::Failed;
         }
-        const auto result = pipeline.copyChunks(readFromStore(handle), writeToFile(out),
-                                                ChunkEnd::AtEndOfSource, 0, report);
+        const auto result = pipeline.copyChunks(
+            readFromStore(handle), [&out](const char *bytes, qint64 length) { return out.write(bytes, length); },
+            ChunkEnd::AtEndOfSource, 0, report);
         storeClose(handle);
-        out.close();
-        if (result.outcome == Outcome::Cancelled) {
-            out.remove();
-            return Outcome::Cancelled;
-        }
-        if (result.outcome == Outcome::Failed || out.error() != QFileDevice::NoError || result.bytes != size)
-            return Outcome::Failed;
-        return Outcome::Done;
+        if (result.outcome == Outcome::Cancelled)
+            return Outcome::Cancelled;  // out removes its file
+        if (result.outcome == Outcome::Done && result.bytes == size && out.commit())
+            return Outcome::Done;
+        return out.diskFull() ? failWith("String_180", failedName) : Outcome::Failed;
     }
 
     // Folder jobs (the folder first, every folder before its contents) and
@@ -192,8 +194,6 @@ private:
                                                  QVComputerPlacement::EvenIfHidden);
         }
         for (const FileJob &job : m_fileJobs) {
-            QFile out(job.destancePath);
-            const bool created = out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
             const quint64 size = job.sourceWrapper->fileSize();
             const fs_handle handle = storeOpen(job.sourcePath, FS_OPEN_READ, size);
             if (handle < 0) {
@@ -201,7 +201,7 @@ private:
                 return Outcome::Failed;
             }
             const QString sourceName = job.sourceWrapper->fileName();
-            const Outcome outcome = copyOut(pipeline, handle, out, created, size, [&] {
+            const Outcome outcome = copyOut(pipeline, handle, job.destancePath, size, sourceName, [&] {
                 progress(pipeline.totalBytes(), pipeline.doneBytes(), sourceName);
             });
             if (outcome != Outcome::Done)

@@ -61,9 +61,12 @@ public:
     const QString &existFileName() const { return m_existFileName; }
     void setExistFileName(const QString &name) { m_existFileName = name; }
 
-    // The item that failed (transfer codes 7 and 8).
+    // The item that failed (transfer codes 7 and 8), or what in it failed.
     const QString &errorFileName() const { return m_errorFileName; }
     void setErrorFileName(const QString &name) { m_errorFileName = name; }
+    // Why it failed, when known (transfer codes 7 and 8): a message key.
+    const QString &errorReason() const { return m_errorReason; }
+    void setErrorReason(const QString &key) { m_errorReason = key; }
 
 private:
     bool m_isSuccess = false;
@@ -72,4 +75,5 @@ private:
     std::shared_ptr<QVProtectFileWrapper> m_successValue;
     QString m_existFileName;
     QString m_errorFileName;
+    QString m_errorReason;
 };

@@ -124,7 +124,8 @@ QVTransferPipeline::Next QVTransferPipeline::advance(quint64 generation, qint64 
     return whileCurrent(generation, [&] { m_index = index + 1; }) ? Next::Continue : Next::Halt;
 }
 
-QVTransferPipeline::Next QVTransferPipeline::stop(quint64 generation, int code, const QString &name)
+QVTransferPipeline::Next QVTransferPipeline::stop(quint64 generation, int code, const QString &name,
+                                                  const QString &reason)
 {
     ReportBlock block;
     if (!whileCurrent(generation, [&] { block = m_block; }))
@@ -133,8 +134,10 @@ QVTransferPipeline::Next QVTransferPipeline::stop(quint64 generation, int code, 
     report.stopCode = code;
     if (code == FolderExists || code == FileExists)
         report.existFileName = name;
-    else if (code == FolderFailed || code == FileFailed)
+    else if (code == FolderFailed || code == FileFailed) {
         report.errorFileName = name;
+        report.errorReason = reason;
+    }
     if (block && !isCancelled())
         block(report);
     return Next::Halt;
@@ -143,7 +146,7 @@ QVTransferPipeline::Next QVTransferPipeline::stop(quint64 generation, int code, 
 // The stored error answer decides after a failure, and after a conflict
 // that has no stored exist answer.
 QVTransferPipeline::Next QVTransferPipeline::failed(quint64 generation, qint64 index, int code,
-                                                    const QString &name)
+                                                    const QString &name, const QString &reason)
 {
     quint64 errorType = 0;
     if (!whileCurrent(generation, [&] {
@@ -160,7 +163,7 @@ QVTransferPipeline::Next QVTransferPipeline::failed(quint64 generation, qint64 i
         cancel();
         return Next::Halt;
     default:
-        return stop(generation, code, name);
+        return stop(generation, code, name, reason);
     }
 }
 
@@ -244,7 +247,9 @@ QVTransferPipeline::Next QVTransferPipeline::stepOnce(quint64 generation)
     case Outcome::Failed:
         break;
     }
-    return failed(generation, index, isFolder ? FolderFailed : FileFailed, name);
+    const Run::Failure why = run->takeFailure();
+    return failed(generation, index, isFolder ? FolderFailed : FileFailed, why.name.isEmpty() ? name : why.name,
+                  why.reason);
 }
 
 QVTransferPipeline::ChunkResult QVTransferPipeline::copyChunks(const ChunkRead &read, const ChunkWrite &write,

@@ -48,7 +48,8 @@ public:
     {
         int stopCode = 0;
         QString existFileName;  // stops 5 and 6: the selected item's name
-        QString errorFileName;  // stops 7 and 8: the selected item's name
+        QString errorFileName;  // stops 7 and 8: the selected item's name, or what in it failed
+        QString errorReason;    // stops 7 and 8: a message key for why, when the run knows
     };
     using ReportBlock = std::function<void(const Report &)>;
 
@@ -69,6 +70,15 @@ public:
         virtual bool targetExists(qint64 index, const QString &name) const = 0;
         virtual Outcome copyFolder(QVTransferPipeline &pipeline, qint64 index, const QString &name) = 0;
         virtual Outcome copyFile(QVTransferPipeline &pipeline, qint64 index, const QString &name) = 0;
+        // Why the last copyFolder or copyFile failed, when the run knows: a
+        // message key, and the name of what failed inside a folder item
+        // (empty: the item itself). Taken once per failure.
+        struct Failure
+        {
+            QString reason;
+            QString name;
+        };
+        virtual Failure takeFailure() { return {}; }
     };
 
     // onCancel runs at the end of every cancel (and so of every run), after
@@ -129,8 +139,8 @@ private:
     void answer(quint64 &slot, quint64 code);
     Next stepOnce(quint64 generation);
     Next advance(quint64 generation, qint64 index);
-    Next stop(quint64 generation, int code, const QString &name);
-    Next failed(quint64 generation, qint64 index, int code, const QString &name);
+    Next stop(quint64 generation, int code, const QString &name, const QString &reason = {});
+    Next failed(quint64 generation, qint64 index, int code, const QString &name, const QString &reason = {});
     QString firstFreeName(const Run &run, qint64 index, const QString &name, bool isFolder) const;
     // Runs use under the state lock while generation is still the current
     // one; false once a start or a cancel has moved on (the caller halts).

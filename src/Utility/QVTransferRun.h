@@ -88,7 +88,16 @@ public:
         };
     }
 
+    Failure takeFailure() override { return std::exchange(m_failure, {}); }
+
 protected:
+    // Records why the copy that is about to return Failed failed.
+    QVTransferPipeline::Outcome failWith(const char *reasonKey, const QString &name = {})
+    {
+        m_failure = {QString::fromLatin1(reasonKey), name};
+        return QVTransferPipeline::Outcome::Failed;
+    }
+
     void openBatch() const
     {
         if (m_batchOpen.exchange(true))
@@ -139,6 +148,7 @@ protected:
 
     QVTransferContext m_context;
     mutable std::atomic<bool> m_batchOpen{false};
+    Failure m_failure;
 };
 
 // What encode and copy or move share: a vault folder as destination.

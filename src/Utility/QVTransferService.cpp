@@ -108,6 +108,7 @@ QVTransferPipeline::ReportBlock resultBlock(const QString &area,
             result.setExistFileName(report.existFileName);
         if (!report.errorFileName.isNull())
             result.setErrorFileName(report.errorFileName);
+        result.setErrorReason(report.errorReason);
         complate(result);
     };
 }

@@ -149,11 +149,12 @@ QVProtectFileWrapperPtr node(const QString &parentPath, const QString &name, boo
 }
 
 // A stop of a paused run, as the session reports it.
-QVDiskResultObjct stop(int code, const QString &name = QStringLiteral("Report.txt"))
+QVDiskResultObjct stop(int code, const QString &name = QStringLiteral("Report.txt"), const QString &reason = {})
 {
     QVDiskResultObjct r(-1, QStringLiteral("7+1"), QString::number(code));
     r.setExistFileName(name);
     r.setErrorFileName(name);
+    r.setErrorReason(reason);
     return r;
 }
 
@@ -373,18 +374,22 @@ TEST_F(TransferRunnerTest, PromptMessagesNameTheItemAndTheDirection)
         Kind kind;
         int code;
         QString message;
+        QString reason;
     } rows[] = {
-        {Kind::Decode, 5, QStringLiteral("Report.txt %1").arg(text("String_66"))},
-        {Kind::Encode, 6, QStringLiteral("Report.txt %1").arg(text("String_69"))},
-        {Kind::Decode, 7, QStringLiteral("Report.txt %1").arg(text("String_70"))},
-        {Kind::Encode, 8, QStringLiteral("Report.txt %1").arg(text("String_91"))},
-        {Kind::OperateDisk, 7, QStringLiteral("Report.txt %1%2").arg(text("String_13"), text("String_76"))},
-        {Kind::OperateDisk, 9, text("String_77")},
+        {Kind::Decode, 5, QStringLiteral("Report.txt %1").arg(text("String_66")), {}},
+        {Kind::Encode, 6, QStringLiteral("Report.txt %1").arg(text("String_69")), {}},
+        {Kind::Decode, 7, QStringLiteral("Report.txt %1").arg(text("String_70")), {}},
+        {Kind::Encode, 8, QStringLiteral("Report.txt %1").arg(text("String_91")), {}},
+        {Kind::OperateDisk, 7, QStringLiteral("Report.txt %1%2").arg(text("String_13"), text("String_76")), {}},
+        {Kind::OperateDisk, 9, text("String_77"), {}},
+        // A known reason replaces the direction's general text.
+        {Kind::Decode, 8, QStringLiteral("Report.txt %1").arg(text("String_180")), QStringLiteral("String_180")},
+        {Kind::Encode, 7, QStringLiteral("Report.txt %1").arg(text("String_179")), QStringLiteral("String_179")},
     };
     for (const auto &row : rows) {
         reset();
         ASSERT_NO_FATAL_FAILURE(start(row.kind, 3));
-        session->finish(stop(row.code));
+        session->finish(stop(row.code, QStringLiteral("Report.txt"), row.reason));
         QVTransmissionErrorView *p = prompt();
         ASSERT_NE(p, nullptr) << row.code;
         EXPECT_EQ(p->reminderTextView()->text(), row.message) << kindName(row.kind) << " " << row.code;

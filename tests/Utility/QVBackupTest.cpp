@@ -10,6 +10,7 @@
 #include "folder_snapshot.h"
 #include "fs.h"
 #include "localized_text.h"
+#include "small_tmpfs.h"
 #include "temporary_home.h"
 #include "trial_vault.h"
 
@@ -66,26 +67,6 @@ QByteArray randomBytes(qsizetype n)
         b = char(gen());
     return bytes;
 }
-
-// A small tmpfs mounted over a folder for the life of the object (root only).
-struct SmallTmpfs
-{
-    QString path;
-    QString error;
-    SmallTmpfs(const QString &at, const char *size) : path(at)
-    {
-        QDir().mkpath(at);
-        const QByteArray options = QByteArray("size=") + size;
-        if (::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", 0, options.constData()) != 0)
-            error = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    ~SmallTmpfs()
-    {
-        if (error.isNull())
-            ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
-    }
-    bool mounted() const { return error.isNull(); }
-};
 
 // A whole vault file's bytes, or "<missing>".
 QByteArray readVaultFile(const char *path)
@@ -612,6 +593,12 @@ TEST_F(BackupTest, OpeningAVaultFileDecodesItIntoTheCache)
         const QString path = manager.cacheFileToComputer(node);
         if (!row.opens) {
             EXPECT_TRUE(path.isNull());
+            // Nothing a program could take for the file, not even a part of it.
+            for (QDirIterator it(QVDiskFileManager::cacheFolderPath(), QDir::Files | QDir::Hidden,
+                                 QDirIterator::Subdirectories);
+                 it.hasNext();)
+                if (const QString left = it.next(); !left.endsWith(QLatin1String("/a.txt")))
+                    ADD_FAILURE() << "left in the cache: " << left.toStdString();
             continue;
         }
         const QRegularExpression where(QRegularExpression::anchoredPattern(
@@ -621,6 +608,8 @@ TEST_F(BackupTest, OpeningAVaultFileDecodesItIntoTheCache)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), QByteArray(5 * 1024 * 1024, 'a'));
+        // Opened again within the same second: the copy is replaced.
+        EXPECT_EQ(manager.cacheFileToComputer(node), path);
     }
 
     // A missing file and a name that would leave the cache folder give nothing.

@@ -7,6 +7,7 @@
 #include "fs.h"
 #include "fs/durable.h"
 #include "node_names.h"
+#include "small_tmpfs.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -92,6 +93,8 @@ struct Results
                 line += " exist=" + r.existFileName().toStdString();
             if (!r.errorFileName().isEmpty())
                 line += " error=" + r.errorFileName().toStdString();
+            if (!r.errorReason().isEmpty())
+                line += " reason=" + r.errorReason().toStdString();
             lines.push_back(line);
         };
     }
@@ -644,7 +647,9 @@ TEST_F(QVTransferTest, CancelWhilePausedAndANewStartDropTheRun)
     EXPECT_FALSE(vaultHas("/", "a(0).txt"));
 }
 
-TEST_F(QVTransferTest, AShortVaultFileFailsDecodeAndStays)
+// A decode writes under a temporary name: a file whose read comes up short
+// (or that the store finds damaged at its end) leaves nothing behind.
+TEST_F(QVTransferTest, AShortVaultFileFailsDecodeAndLeavesNothing)
 {
     const fs_handle h = fs_open("/short.bin", FS_OPEN_WRITE, 1000);
     ASSERT_GE(h, 0);
@@ -656,11 +661,79 @@ TEST_F(QVTransferTest, AShortVaultFileFailsDecodeAndStays)
     Results results;
     manager.startDecoderSelectedProtectFile({child(root, "short.bin")}, computerNode(mac("out")), results.block());
     EXPECT_EQ(results.lines, std::vector<std::string>{"7+1 8 error=short.bin"});
-    EXPECT_EQ(readFile(mac("out/short.bin")), half);
-    // The short file is there now: the re-run meets it and skips the item.
-    manager.continueDecodeFileWithIsErrorType(2);
+    EXPECT_EQ(QDir(mac("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    manager.continueDecodeFileWithIsErrorType(2);  // skip it
     EXPECT_EQ(results.lines, (std::vector<std::string>{"7+1 8 error=short.bin", "ok"}));
-    EXPECT_EQ(readFile(mac("out/short.bin")), half);
+    EXPECT_EQ(QDir(mac("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+
+    // The same inside a folder: its other files arrive, the short one does not.
+    ASSERT_EQ(fs_mkdir("/f"), 0);
+    for (const auto &[path, declared] : {std::pair{"/f/a.txt", 500}, std::pair{"/f/short.bin", 1000}}) {
+        const fs_handle f = fs_open(path, FS_OPEN_WRITE, quint64(declared));
+        ASSERT_GE(f, 0);
+        ASSERT_EQ(fs_write(f, half.constData(), 500), 500);
+        ASSERT_EQ(fs_close(f), 0);
+    }
+    reloadTree();
+    Results folder;
+    manager.startDecoderSelectedProtectFile({child(root, "f")}, computerNode(mac("out")), folder.block());
+    EXPECT_EQ(folder.lines, std::vector<std::string>{"7+1 7 error=f"});
+    EXPECT_EQ(QDir(mac("out/f")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("a.txt")});
+}
+
+// A full disk: nothing under the real name, and the reason says so.
+TEST_F(QVTransferTest, ADecodeIntoAFullDiskLeavesNothingAndSaysTheDiskIsFull)
+{
+    SmallTmpfs small(mac("small"), "1m");
+    if (!small.mounted())
+        GTEST_SKIP() << "no tmpfs (needs root): " << small.error.toStdString();
+    writeFile(mac("in/big.bin"), randomBytes(3 * 1024 * 1024, 9));
+    writeFile(mac("in/f/small.txt"), "small");
+    writeFile(mac("in/f/zbig.bin"), randomBytes(3 * 1024 * 1024, 10));
+    ASSERT_EQ(encode({"in/big.bin", "in/f"}, root), std::vector<std::string>{"ok"});
+    reloadTree();
+
+    Results results;
+    manager.startDecoderSelectedProtectFile({child(root, "big.bin"), child(root, "f")}, computerNode(mac("small")),
+                                            results.block());
+    EXPECT_EQ(results.lines, std::vector<std::string>{"7+1 8 error=big.bin reason=String_180"});
+    const auto entries = [&](const char *folder) {
+        return QDir(mac(QLatin1String(folder))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    EXPECT_EQ(entries("small"), QStringList());
+    manager.continueDecodeFileWithIsErrorType(2);  // skip: the folder next
+    EXPECT_EQ(results.lines, (std::vector<std::string>{"7+1 8 error=big.bin reason=String_180",
+                                                       "7+1 7 error=zbig.bin reason=String_180"}));
+    EXPECT_EQ(entries("small/f"), QStringList{QStringLiteral("small.txt")});
+}
+
+// Computer names the store cannot hold: the item fails with its name and
+// the reason, and a skip goes on with the rest of the run. Inside a folder
+// they are left out and the rest of the folder goes in.
+TEST_F(QVTransferTest, NamesTheStoreRefusesFailOneItemEachAndTheRunGoesOn)
+{
+    writeFile(mac("in/p/a.txt"), "a");
+    writeFile(mac("in/p/what?.txt"), "refused");
+    writeFile(mac("in/p/z1.txt"), "z1");
+    writeFile(mac("in/p/z2.txt"), "z2");
+    writeFile(mac("in/back\\slash.txt"), "refused too");
+    writeFile(mac("in/later.txt"), "later");
+
+    Results results;
+    manager.startEncoderSelectedFilePath(
+        {computerNode(mac("in/p")), computerNode(mac("in/back\\slash.txt")), computerNode(mac("in/later.txt"))},
+        root, results.block());
+    EXPECT_EQ(results.lines, std::vector<std::string>{"8+1 7 error=what?.txt reason=String_179"});
+    manager.continueEncodeFileWithIsErrorType(2);
+    EXPECT_EQ(results.lines.back(), "8+1 8 error=back\\slash.txt reason=String_179");
+    manager.continueEncodeFileWithIsErrorType(2);
+    EXPECT_EQ(results.lines.back(), "ok");
+    reloadTree();
+    EXPECT_EQ(childNames(root), (QStringList{QStringLiteral("later.txt"), QStringLiteral("p")}));
+    EXPECT_EQ(childNames(child(root, "p")),
+              (QStringList{QStringLiteral("a.txt"), QStringLiteral("z1.txt"), QStringLiteral("z2.txt")}));
+    EXPECT_LT(fs_open("/p/what", FS_OPEN_READ, 0), 0);
 }
 
 TEST_F(QVTransferTest, MovingAFolderWhoseThirdFileFailsKeepsWhatWasNotMoved)
@@ -712,7 +785,8 @@ TEST_F(QVTransferTest, EncodeIntoAFullDriveStopsAndLeavesTheVaultReadable)
     writeFile(mac("in/kept.txt"), "kept");
     writeFile(mac("in/big.bin"), randomBytes(4 * 1024 * 1024, 7));
     ASSERT_EQ(encode({"in/kept.txt"}, root), std::vector<std::string>{"ok"});
-    EXPECT_EQ(encode({"in/big.bin"}, root), std::vector<std::string>{"8+1 8 error=big.bin"});
+    // The store's ENOSPC reaches the prompt as the drive being full.
+    EXPECT_EQ(encode({"in/big.bin"}, root), std::vector<std::string>{"8+1 8 error=big.bin reason=String_181"});
     EXPECT_EQ(childNames(root), QStringList{"kept.txt"});
     manager.cancelEncodeFile();
 
@@ -792,9 +866,10 @@ TEST_F(QVTransferTest, NamesThatWouldAddressAnotherPlaceFailTheirItem)
     writeFile(mac("in/what?.txt"), "q");
     writeFile(mac("in/back\\slash.txt"), "b");
     ASSERT_EQ(encode({"in/f"}, root), std::vector<std::string>{"ok"});
-    EXPECT_EQ(encode({"in/what?.txt"}, root), std::vector<std::string>{"8+1 8 error=what?.txt"});
+    EXPECT_EQ(encode({"in/what?.txt"}, root), std::vector<std::string>{"8+1 8 error=what?.txt reason=String_179"});
     manager.cancelEncodeFile();
-    EXPECT_EQ(encode({"in/back\\slash.txt"}, root), std::vector<std::string>{"8+1 8 error=back\\slash.txt"});
+    EXPECT_EQ(encode({"in/back\\slash.txt"}, root),
+              std::vector<std::string>{"8+1 8 error=back\\slash.txt reason=String_179"});
     manager.cancelEncodeFile();
     EXPECT_FALSE(vaultHas("/", "what?.txt"));
     EXPECT_FALSE(vaultHas("/", "back"));
