@@ -7,5 +7,5 @@
 
 inline QString text(const char *key)
 {
-    return QVTool::shareTool().acquireLocallizedStringFromKey(QString::fromLatin1(key));
+    return QVTool::localized(key);
 }
