@@ -7,6 +7,7 @@
 #include "QVFolderSubFileTableModel.h"
 #include "QVProtectFileModel.h"
 #include "QVVaultTree.h"
+#include "model_tester_complaints.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -19,25 +20,10 @@ using namespace browsers_test;
 
 namespace {
 
-// The tester reports through warnings of its category: any is a failure.
-QStringList g_complaints;
-void collectComplaints(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && context.category
-        && QByteArray(context.category).startsWith("qt.modeltest"))
-        g_complaints << message;
-}
-
 class ModelTesterTest : public ::testing::Test
 {
 protected:
-    QtMessageHandler m_previous = nullptr;
-    void SetUp() override
-    {
-        g_complaints.clear();
-        m_previous = qInstallMessageHandler(collectComplaints);
-    }
-    void TearDown() override { qInstallMessageHandler(m_previous); }
+    ModelTesterComplaints complaints;
 
     static QStringList column(const QAbstractItemModel &model, const QModelIndex &parent = {})
     {
@@ -104,7 +90,7 @@ TEST_F(ModelTesterTest, VaultPageModelStaysSoundThroughEveryEditOfTheOwner)
     model.setDisplayedWrapper(other.root);
     model.reload();
     EXPECT_EQ(column(model), QStringList{QStringLiteral("only.txt")});
-    EXPECT_TRUE(g_complaints.isEmpty()) << g_complaints.join('\n').toStdString();
+    EXPECT_TRUE(complaints.none()) << complaints.text();
 }
 
 TEST_F(ModelTesterTest, ComputerTableModelStaysSoundThroughAddsRefreshesAndSorts)
@@ -135,7 +121,7 @@ TEST_F(ModelTesterTest, ComputerTableModelStaysSoundThroughAddsRefreshesAndSorts
     QStringList rows = names(model.rows());
     rows.sort();
     EXPECT_EQ(rows, expected);
-    EXPECT_TRUE(g_complaints.isEmpty()) << g_complaints.join('\n').toStdString();
+    EXPECT_TRUE(complaints.none()) << complaints.text();
 }
 
 TEST_F(ModelTesterTest, ComputerFolderTreeModelStaysSoundThroughAddsRefreshesAndSorts)
@@ -171,5 +157,5 @@ TEST_F(ModelTesterTest, ComputerFolderTreeModelStaysSoundThroughAddsRefreshesAnd
     model.appendRoot(computerNode(dir.filePath(QStringLiteral("c"))));
     EXPECT_TRUE(model.removeRoot(top));
     EXPECT_EQ(model.rowCount(), 1);
-    EXPECT_TRUE(g_complaints.isEmpty()) << g_complaints.join('\n').toStdString();
+    EXPECT_TRUE(complaints.none()) << complaints.text();
 }

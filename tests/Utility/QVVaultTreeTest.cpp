@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <optional>
 #include <QThread>
 #include <QUrl>
 #include <atomic>
@@ -253,6 +255,7 @@ TEST(QVComputerTree, ARefreshBringsTheListsToTheDiskAndKeepsTheNodesThatStay)
 #include "QVDiskFileManager.h"
 #include "QVDiskResultObjct.h"
 #include "fs.h"
+#include "model_tester_complaints.h"
 #include "trial_vault.h"
 
 #include <QAbstractItemModelTester>
@@ -260,6 +263,8 @@ TEST(QVComputerTree, ARefreshBringsTheListsToTheDiskAndKeepsTheNodesThatStay)
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <optional>
 
 namespace {
 
@@ -327,15 +332,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-// The model tester reports through warnings: any is a failure.
-QStringList g_testerComplaints;
-void collectTesterComplaints(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && context.category
-        && QByteArray(context.category).startsWith("qt.modeltest"))
-        g_testerComplaints << message;
-}
-
 class QVVaultTreeRunsTest : public ::testing::Test
 {
 protected:
@@ -343,7 +339,7 @@ protected:
     QVDiskFileManager &manager = vault.manager;
     QTemporaryDir computer;
     ProtectPtr root;
-    QtMessageHandler previousHandler = nullptr;
+    std::optional<ModelTesterComplaints> testerComplaints;
 
     void SetUp() override
     {
@@ -353,13 +349,12 @@ protected:
         ASSERT_TRUE(ok && manager.vaultTree().rootContainer());
         root = manager.vaultTree().rootContainer()->allSubFileArray().value(0);
         ASSERT_TRUE(root);
-        g_testerComplaints.clear();
-        previousHandler = qInstallMessageHandler(collectTesterComplaints);
+        testerComplaints.emplace();
     }
 
     void TearDown() override
     {
-        qInstallMessageHandler(previousHandler);
+        testerComplaints.reset();
         manager.logOutComplate([](const QVDiskResultObjct &) {});
     }
 
@@ -453,7 +448,7 @@ TEST_F(QVVaultTreeRunsTest, AModelOverOneFolderStaysSoundWhileRunsOnWorkersAddAn
     EXPECT_EQ(onWorker([&](auto done) { manager.operateDiskFile({children.at(1)}, root, false, done); }),
               std::vector<std::string>{"ok"});
     EXPECT_EQ(modelNames(model), QStringList{"b.txt"});
-    EXPECT_TRUE(g_testerComplaints.isEmpty()) << g_testerComplaints.join('\n').toStdString();
+    EXPECT_TRUE(testerComplaints->none()) << testerComplaints->text();
 
     // The store agrees with the tree.
     manager.acquireProtectFileWithComplate({});
