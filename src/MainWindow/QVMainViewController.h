@@ -19,8 +19,8 @@
 //   QVMainViewControllerMaintenance.cpp  lock, account and maintenance commands
 // Each family keeps its declarations inside its own block below.
 //
-// Threads: main thread only; its workers reach it only through a QPointer
-// checked on the main thread. Made anew for every sign-in; deleting it is the
+// Threads: main thread only; its workers reach it only through callbacks
+// guarded on the main thread (QVGuarded.h). Made anew for every sign-in; deleting it is the
 // teardown after lock.
 #include "QVBaseViewController.h"
 #include "QVMainViewControllerInterface.h"

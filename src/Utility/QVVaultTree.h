@@ -13,8 +13,9 @@
 //    the runs keep their own note of what they added.
 //  - A worker's call reads the owner itself, so the owner must outlive the
 //    call: it is its manager's child, and a worker reaches it only through
-//    the manager it runs for. An edit still queued when the owner is deleted
-//    is dropped.
+//    the manager it runs for (a transfer run: through the QVTransferContext
+//    the manager's transfer service gave it). An edit still queued when the
+//    owner is deleted is dropped.
 //  - Nodes stay owned by their parents (see QVProtectFileWrapper.h). No code
 //    edits the child list, name or paths of a node that is, or may become,
 //    part of the tree except through this owner; a subtree a worker is still
