@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -158,6 +159,19 @@ TEST_F(FileTest, DamagedObjectFailsTheRead)
 
 TEST_F(FileTest, HandleLimit)
 {
+    // Every reading handle keeps its object file open, and a full table holds
+    // more than a desktop session's usual limit of 1024 open files.
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    const rlim_t wanted = FS_MAX_HANDLES + 64;
+    if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
+        if (files.rlim_max != RLIM_INFINITY && files.rlim_max < wanted)
+            GTEST_SKIP() << "this process may open at most " << files.rlim_max << " files; a full handle table needs "
+                         << wanted;
+        rlimit raised = files;
+        raised.rlim_cur = wanted;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
+    }
     ASSERT_TRUE(put("f", {'x'}));
     std::vector<int> handles;
     for (int i = 0; i < FS_MAX_HANDLES; ++i) {
@@ -171,6 +185,7 @@ TEST_F(FileTest, HandleLimit)
     EXPECT_EQ(fs_open("f", FS_OPEN_READ), 1000);
     for (int h : handles)
         EXPECT_EQ(fs_close(h), 0);
+    setrlimit(RLIMIT_NOFILE, &files);
 }
 
 // Handles are taken, used and given back from several threads at once. Calls
