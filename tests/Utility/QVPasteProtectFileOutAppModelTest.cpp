@@ -218,6 +218,9 @@ TEST_F(PasteExportTest, ReadingAndWipingACutRemoveNothing)
         EXPECT_EQ(completion.cutCalls, 1);  // the failure only
         EXPECT_EQ(completion.failed, QStringList{QStringLiteral("/x/short.txt")});
         EXPECT_EQ(contents(cached("a.txt")), "alpha");
+        // The short item's cut-off copy was never handed out, nor left there.
+        EXPECT_EQ(QDir(cached("")).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
         EXPECT_TRUE(inVault("/x/a.txt") && inVault("/x/c.txt") && inVault("/x/short.txt"));
 
         QVPasteProtectFileOutAppModel::cleanCacheFiles();
