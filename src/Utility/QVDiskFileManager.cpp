@@ -201,16 +201,19 @@ QString QVDiskFileManager::diskUsedStateString()
         return QStringLiteral("已使用:0%     剩余容量:0GB/0GB");
     struct statvfs st {};
     if (::statvfs(QFile::encodeName(currentDiskPath()).constData(), &st) != 0)
-        return usedStateText(0, 0, 0);
-    return usedStateText(st.f_frsize, st.f_blocks, st.f_bavail);
+        return usedStateText(0, 0, 0, 0);
+    return usedStateText(st.f_frsize, st.f_blocks, st.f_bfree, st.f_bavail);
 }
 
-QString QVDiskFileManager::usedStateText(quint64 blockSize, quint64 blocks, quint64 available)
+QString QVDiskFileManager::usedStateText(quint64 blockSize, quint64 blocks, quint64 free, quint64 available)
 {
+    free = std::min(free, blocks);
+    available = std::min(available, free);
     const float total = static_cast<float>(blockSize) * static_cast<float>(blocks);
-    const float freeBytes = static_cast<float>(blockSize) * static_cast<float>(std::min(available, blocks));
+    const float freeBytes = static_cast<float>(blockSize) * static_cast<float>(available);
+    const float usedBytes = static_cast<float>(blockSize) * static_cast<float>(blocks - free);
     // A drive that cannot be read shows zeros rather than a division by zero.
-    const float used = total > 0.0f ? (total - freeBytes) * 100.0f / total : 0.0f;
+    const float used = usedBytes + freeBytes > 0.0f ? usedBytes * 100.0f / (usedBytes + freeBytes) : 0.0f;
     const float gib = 1024.0f * 1024.0f * 1024.0f;
     QVTool &tool = QVTool::shareTool();
     return QStringLiteral("%1:%2%     %3:%4GB/%5GB")

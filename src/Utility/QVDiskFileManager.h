@@ -87,13 +87,14 @@ public:
 
     // The stored password hint; a null QString when there is none.
     QString acquirePasswordTip();
-    // Used share and free space of the attached drive, for the info panel:
-    // the space the user can write (the blocks a file system keeps back
-    // for its administrator count as used).
+    // Used share and free space of the attached drive, for the info panel,
+    // as the system's own tools give them: free is the space the user can
+    // write (not the blocks a file system keeps back for its administrator),
+    // used the share of what is used in what is used or free.
     QString diskUsedStateString();
-    // The text for a drive of `blocks` blocks of blockSize bytes of which
-    // `available` can be written by the user.
-    static QString usedStateText(quint64 blockSize, quint64 blocks, quint64 available);
+    // The text for a drive of `blocks` blocks of blockSize bytes, of which
+    // `free` are free and `available` can be written by the user.
+    static QString usedStateText(quint64 blockSize, quint64 blocks, quint64 free, quint64 available);
     // Deletes the vault folder of the drive; true when it is gone.
     bool formatDisk();
 

@@ -315,12 +315,14 @@ TEST_F(SessionTest, DriveUsageText)
     EXPECT_TRUE(form.match(usage).hasMatch()) << usage.toStdString();
 
     // The free figure is what the user can write: 44.5 GiB of 200, not the
-    // blocks kept back for the administrator; those count as used.
+    // 100 GiB of free blocks; used is 100 GiB in 144.5 used or free, as df says.
     const QString used = text("String_149"), free = text("String_150");
-    EXPECT_EQ(QVDiskFileManager::usedStateText(1 << 20, 204800, 45568),
-              QStringLiteral("%1:77.75%     %2:44.50GB/200.00GB").arg(used, free));
-    EXPECT_EQ(QVDiskFileManager::usedStateText(4096, 0, 0), QStringLiteral("%1:0.00%     %2:0.00GB/0.00GB").arg(used, free));
-    EXPECT_EQ(QVDiskFileManager::usedStateText(1 << 30, 10, 99), QStringLiteral("%1:0.00%     %2:10.00GB/10.00GB").arg(used, free));
+    EXPECT_EQ(QVDiskFileManager::usedStateText(1 << 20, 204800, 102400, 45568),
+              QStringLiteral("%1:69.20%     %2:44.50GB/200.00GB").arg(used, free));
+    EXPECT_EQ(QVDiskFileManager::usedStateText(4096, 0, 0, 0),
+              QStringLiteral("%1:0.00%     %2:0.00GB/0.00GB").arg(used, free));
+    EXPECT_EQ(QVDiskFileManager::usedStateText(1 << 30, 10, 99, 99),
+              QStringLiteral("%1:0.00%     %2:10.00GB/10.00GB").arg(used, free));
 }
 
 TEST_F(SessionTest, RemovingTheAttachedDriveQuits)
