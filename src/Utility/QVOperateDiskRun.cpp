@@ -52,7 +52,7 @@ public:
             return outcome;
         add(m_destination, newVaultFileNode(m_destination, name, item->fileSize()));
         if (!m_isCopy && storeUnlink(source) == 0)
-            m_context.vaultTree.removeFromParent(item);
+            removeSource(item->parentWrapper(), item);
         return Outcome::Done;
     }
 
@@ -161,7 +161,7 @@ private:
                 continue;
             m_movedFiles.insert(job.sourceWrapper.get());
             if (storeUnlink(job.sourcePath) == 0) {
-                m_context.vaultTree.removeChild(job.sourceWrapperParentWrapper, job.sourceWrapper);
+                removeSource(job.sourceWrapperParentWrapper, job.sourceWrapper);
             } else {
                 qInfo().noquote() << QStringLiteral("__剪切删除失败___%1").arg(job.sourcePath);
                 m_context.vaultTree.removeFromParent(job.sourceWrapper);

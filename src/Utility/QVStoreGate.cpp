@@ -66,3 +66,20 @@ QString QVStoreGate::takeString(char *text)
     std::free(text);
     return out;
 }
+
+bool QVStoreGate::holds(const QString &path, bool isFolder)
+{
+    const QByteArray p = path.toUtf8();
+    return run([&] {
+        if (isFolder) {
+            fs_dirlist *list = fs_opendir(p.constData());
+            if (list)
+                fs_closedir(list);
+            return list != nullptr;
+        }
+        const fs_handle handle = fs_open(p.constData(), FS_OPEN_READ);
+        if (handle >= 0)
+            fs_close(handle);
+        return handle >= 0;
+    });
+}

@@ -43,6 +43,9 @@ public:
     int mkdir(const QString &path);
     int rmdir(const QString &path);
     int rename(const QString &from, const QString &to);
+    // Does the store hold a folder (isFolder) or a file at path? Asked after
+    // a failed commit, to learn what the vault kept.
+    bool holds(const QString &path, bool isFolder);
 
     // A string the store allocated as a QString (null when there is none),
     // freed.

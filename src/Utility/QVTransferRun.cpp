@@ -20,7 +20,42 @@ void QVVaultDestinationSteps::add(const QVVaultNodePtr &folder, const QVVaultNod
         const QString name = node->fileName();
         m_added.emplace(QVProtectFileWrapper::vaultNameHash(name), std::pair(name, node->isDirectory()));
     }
+    m_uncommitted.push_back({folder, node, true});
     m_context.vaultTree.insertChild(folder, node);
+}
+
+void QVVaultDestinationSteps::removeSource(const QVVaultNodePtr &folder, const QVVaultNodePtr &node)
+{
+    m_uncommitted.push_back({folder, node, false});
+    m_context.vaultTree.removeChild(folder, node);
+}
+
+void QVVaultDestinationSteps::afterCommit(bool committed)
+{
+    std::vector<TreeEdit> edits;
+    edits.swap(m_uncommitted);
+    if (committed)
+        return;
+    for (const TreeEdit &edit : edits) {
+        if (!edit.folder)
+            continue;
+        const bool stored = m_context.store.holds(edit.node->filePath(), edit.node->isDirectory());
+        if (edit.added && !stored) {
+            m_context.vaultTree.removeChild(edit.folder, edit.node);
+            if (edit.folder != m_destination)
+                continue;
+            // Gone from the destination, so no longer a conflict either.
+            const QString name = edit.node->fileName();
+            auto [at, end] = m_added.equal_range(QVProtectFileWrapper::vaultNameHash(name));
+            for (; at != end; ++at)
+                if (at->second.first == name && at->second.second == edit.node->isDirectory()) {
+                    m_added.erase(at);
+                    break;
+                }
+        } else if (!edit.added && stored) {
+            m_context.vaultTree.insertChild(edit.folder, edit.node);
+        }
+    }
 }
 
 QVVaultNodePtr QVVaultDestinationSteps::newVaultFolderNode(const QString &parentPath, const QString &name)

@@ -68,7 +68,9 @@ public:
     {
         if (!m_batchOpen.exchange(false))
             return true;
-        return m_context.store.run([] { return fs_batch_end(); }) == 0;
+        const bool committed = m_context.store.run([] { return fs_batch_end(); }) == 0;
+        afterCommit(committed);
+        return committed;
     }
 
     // The pipeline's reports, each after the run's batch is committed; a run
@@ -97,6 +99,9 @@ protected:
         m_failure = {QString::fromLatin1(reasonKey), name};
         return QVTransferPipeline::Outcome::Failed;
     }
+
+    // After every commit of the run's batch, made or failed.
+    virtual void afterCommit(bool) {}
 
     void openBatch() const
     {
@@ -159,6 +164,8 @@ public:
         : QVTransferSteps(context), m_destination(std::move(destination))
     {
     }
+    // Commits here, while a failed commit can still put the tree right.
+    ~QVVaultDestinationSteps() override { commitBatch(); }
 
     // A child of the same kind whose name equals the candidate as the store
     // compares names, in the tree or added by this run and still queued.
@@ -168,6 +175,12 @@ protected:
     // Hands a new vault node to the tree owner, noting it when it lands in
     // the destination.
     void add(const QVVaultNodePtr &folder, const QVVaultNodePtr &node);
+    // Takes a moved source out of folder's children in the tree.
+    void removeSource(const QVVaultNodePtr &folder, const QVVaultNodePtr &node);
+    // A failed commit left the vault as an earlier commit had it: the nodes
+    // added since the last commit whose items the store lacks leave the
+    // tree, and the sources taken out whose items it still holds come back.
+    void afterCommit(bool committed) override;
 
     static QVVaultNodePtr newVaultFolderNode(const QString &parentPath, const QString &name);
     static QVVaultNodePtr newVaultFileNode(const QVVaultNodePtr &folder, const QString &name, quint64 size);
@@ -176,6 +189,15 @@ protected:
     // What the run added to the destination (name, is a folder), by
     // QVProtectFileWrapper::vaultNameHash of the name.
     std::unordered_multimap<size_t, std::pair<QString, bool>> m_added;
+
+private:
+    struct TreeEdit
+    {
+        QVVaultNodePtr folder;
+        QVVaultNodePtr node;
+        bool added;  // else a source taken out
+    };
+    std::vector<TreeEdit> m_uncommitted;
 };
 
 // The three runs. reportsProgress of decode is its progress slot: an empty

@@ -295,24 +295,6 @@ void QVVaultTreeService::removeProtectedNodes(const NodeList &wrappers, const QV
     removeNodes(wrappers, complate, gone, false);
 }
 
-bool QVVaultTreeService::stillStored(const NodePtr &node)
-{
-    const QByteArray path = node->filePath().toUtf8();
-    const bool folder = node->isDirectory();
-    return m_store.run([&] {
-        if (folder) {
-            fs_dirlist *list = fs_opendir(path.constData());
-            if (list)
-                fs_closedir(list);
-            return list != nullptr;
-        }
-        const fs_handle handle = fs_open(path.constData(), FS_OPEN_READ);
-        if (handle >= 0)
-            fs_close(handle);
-        return handle >= 0;
-    });
-}
-
 void QVVaultTreeService::removeNodes(const NodeList &wrappers, const QVTreeComplateBlock &complate,
                                      const QSet<const QVProtectFileWrapper *> &gone, bool ownBatch)
 {
@@ -402,7 +384,8 @@ void QVVaultTreeService::removeNodes(const NodeList &wrappers, const QVTreeCompl
         // The commit that failed left the vault as the last one did (the
         // batch may have committed part of its work by itself before).
         failed = true;
-        removedNodes.removeIf([this](const NodePtr &node) { return stillStored(node); });
+        removedNodes.removeIf(
+            [this](const NodePtr &node) { return m_store.holds(node->filePath(), node->isDirectory()); });
     }
     for (const NodePtr &node : removedNodes)
         m_tree.removeFromParent(node);

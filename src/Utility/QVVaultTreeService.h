@@ -82,8 +82,6 @@ private:
     void fillFolder(const NodePtr &folder, bool throughOwner);
     void removeNodes(const NodeList &wrappers, const QVTreeComplateBlock &complate,
                      const QSet<const QVProtectFileWrapper *> &gone, bool ownBatch);
-    // Is the node's item still in the store (after a failed commit)?
-    bool stillStored(const NodePtr &node);
 
     QVStoreGate &m_store;
     QVVaultTree &m_tree;

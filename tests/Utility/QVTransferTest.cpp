@@ -6,6 +6,7 @@
 #include "QVProtectFileWrapper.h"
 #include "fs.h"
 #include "fs/durable.h"
+#include "fs/syscall_fault.h"
 #include "node_names.h"
 #include "small_tmpfs.h"
 
@@ -21,6 +22,7 @@
 #include <sys/mount.h>
 
 #include <algorithm>
+#include <map>
 
 #include <cstdio>
 #include <cstring>
@@ -734,6 +736,100 @@ TEST_F(QVTransferTest, NamesTheStoreRefusesFailOneItemEachAndTheRunGoesOn)
     EXPECT_EQ(childNames(child(root, "p")),
               (QStringList{QStringLiteral("a.txt"), QStringLiteral("z1.txt"), QStringLiteral("z2.txt")}));
     EXPECT_LT(fs_open("/p/what", FS_OPEN_READ, 0), 0);
+}
+
+// How often each folder index was renamed into place while it lives (the
+// moves record left out).
+class IndexWrites
+{
+public:
+    IndexWrites()
+    {
+        counts().clear();
+        fs_syscall_hook = [](const char *op, const char *path) {
+            if (std::strcmp(op, "rename") == 0 && !QByteArray(path).endsWith("/moves"))
+                ++counts()[path];
+            return 0;
+        };
+    }
+    ~IndexWrites() { fs_syscall_hook = nullptr; }
+    static std::map<std::string, int> &counts()
+    {
+        static std::map<std::string, int> seen;
+        return seen;
+    }
+};
+
+// A paste of several items, copy or move, is one change of the store: each
+// folder index it touches is written once.
+TEST_F(QVTransferTest, PasteOfSeveralItemsWritesEachIndexOnce)
+{
+    writeFile(mac("in/a.txt"), "a");
+    writeFile(mac("in/b.txt"), "b");
+    writeFile(mac("in/f/c.txt"), "c");
+    writeFile(mac("in/f/g/d.txt"), "d");
+    ASSERT_EQ(encode({"in/a.txt", "in/b.txt", "in/f"}, root), std::vector<std::string>{"ok"});
+    const ProtectPtr copies = makeFolder(root, "copies");
+    const ProtectPtr moved = makeFolder(root, "moved");
+    ASSERT_TRUE(copies && moved);
+    // The folder first: what a move does after it is in the same commit.
+    const QList<ProtectPtr> items{child(root, "f"), child(root, "a.txt"), child(root, "b.txt")};
+
+    struct Case {
+        ProtectPtr into;
+        bool isCopy;
+        size_t indexes;  // copy: the destination, f and g; move: the root's too
+    };
+    for (const Case &c : {Case{copies, true, 3}, Case{moved, false, 4}}) {
+        std::map<std::string, int> writes;
+        {
+            IndexWrites count;
+            EXPECT_EQ(operate(items, c.into, c.isCopy), std::vector<std::string>{"ok"});
+            writes = IndexWrites::counts();
+        }
+        EXPECT_EQ(writes.size(), c.indexes) << (c.isCopy ? "copy" : "move");
+        for (const auto &[path, times] : writes)
+            EXPECT_EQ(times, 1) << path;
+        EXPECT_EQ(childNames(c.into), (QStringList{"a.txt", "b.txt", "f"}));
+        EXPECT_EQ(vaultBytes(c.into->filePath() + "/f/g/d.txt"), QByteArray("d"));
+    }
+    EXPECT_EQ(childNames(root), (QStringList{"copies", "moved"}));
+}
+
+// The drive refusing the commit of a paste: the paste fails on its last
+// item, the vault is as before it (every listed file reads), and so is the
+// tree: no copy that the store lacks, every source it kept.
+TEST_F(QVTransferTest, PasteWhoseCommitFailsLeavesVaultAndTreeAsBefore)
+{
+    writeFile(mac("in/a.txt"), "a");
+    writeFile(mac("in/b.txt"), "b");
+    writeFile(mac("in/c.txt"), "c");
+    ASSERT_EQ(encode({"in/a.txt", "in/b.txt", "in/c.txt"}, root), std::vector<std::string>{"ok"});
+    const ProtectPtr into = makeFolder(root, "into");
+    ASSERT_TRUE(into);
+    const QList<ProtectPtr> items{child(root, "a.txt"), child(root, "b.txt"), child(root, "c.txt")};
+    const QStringList before{"a.txt", "b.txt", "c.txt", "into"};
+
+    for (const bool isCopy : {true, false}) {
+        std::vector<std::string> lines;
+        {
+            syscall_fault fault("rename", 1, EIO, true);
+            lines = operate(items, into, isCopy);
+            EXPECT_FALSE(fault.refused().empty());
+        }
+        EXPECT_EQ(lines, std::vector<std::string>{"12+1 8 error=c.txt"}) << (isCopy ? "copy" : "move");
+        manager.cancelOperateDiskFiles();
+        EXPECT_EQ(childNames(root), before);
+        EXPECT_TRUE(childNames(into).isEmpty());
+        for (const char *name : {"a", "b", "c"}) {
+            EXPECT_EQ(vaultBytes(QStringLiteral("/%1.txt").arg(name)), QByteArray(name));
+            EXPECT_FALSE(vaultHas("/into", QStringLiteral("%1.txt").arg(name)));
+        }
+    }
+    // The tree still says what the store does: the same paste goes through now.
+    EXPECT_EQ(operate({child(root, "a.txt")}, into, false), std::vector<std::string>{"ok"});
+    EXPECT_EQ(vaultBytes("/into/a.txt"), QByteArray("a"));
+    EXPECT_EQ(childNames(into), QStringList{"a.txt"});
 }
 
 TEST_F(QVTransferTest, MovingAFolderWhoseThirdFileFailsKeepsWhatWasNotMoved)
