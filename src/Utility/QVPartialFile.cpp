@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 namespace {
+
+std::atomic<bool> unnamedFiles{true};
 
 QByteArray encoded(const QString &path)
 {
@@ -61,8 +64,16 @@ bool QVPartialFile::open()
 {
     if (m_fd >= 0)
         return true;
-    // Short and hidden, so a long real name still fits beside it.
     const QString folder = QFileInfo(m_destination).path();
+    // A file without a name while it is written, where the file system can:
+    // nothing of it shows, even after a crash, and naming it costs a link.
+    if (unnamedFiles)
+        m_fd = ::open(encoded(folder).constData(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (m_fd >= 0) {
+        m_unnamed = true;
+        return true;
+    }
+    // Elsewhere a short hidden name, so a long real name still fits beside it.
     for (int attempt = 0; attempt < 16; ++attempt) {
         const QString name = QStringLiteral(".quorvault-%1.part")
                                  .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
@@ -75,6 +86,23 @@ bool QVPartialFile::open()
     }
     m_temporary.clear();
     return fail();
+}
+
+bool QVPartialFile::nameUnnamed(Existing existing)
+{
+    const QByteArray destination = encoded(m_destination);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // Through /proc, which needs no privilege; a link never replaces.
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, destination.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno == ENOENT
+            && ::linkat(m_fd, "", AT_FDCWD, destination.constData(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != EEXIST || existing != Replace || ::unlink(destination.constData()) != 0)
+            break;
+    }
+    return false;
 }
 
 bool QVPartialFile::write(const char *bytes, qint64 length)
@@ -100,6 +128,13 @@ bool QVPartialFile::commit(Existing existing)
 {
     if (m_fd < 0)
         return false;
+    if (m_unnamed) {
+        const bool named = nameUnnamed(existing);
+        if (!named)
+            fail();
+        discard();
+        return named;
+    }
     const int fd = m_fd;
     m_fd = -1;
     // A network file system may report a failed write only here.
@@ -130,6 +165,11 @@ void QVPartialFile::discard()
         ::unlink(encoded(m_temporary).constData());
         m_temporary.clear();
     }
+}
+
+void QVPartialFile::setUnnamedFilesForTesting(bool allowed)
+{
+    unnamedFiles = allowed;
 }
 
 bool QVPartialFile::diskFull() const

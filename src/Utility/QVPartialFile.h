@@ -1,5 +1,6 @@
-// A file on the computer written under a temporary name in its destination's
-// folder, which takes the destination's name only once it is whole: a
+// A file on the computer written in its destination's folder without a name
+// (O_TMPFILE) or, where the file system has no such files, under a hidden
+// temporary name; it takes the destination's name only once it is whole: a
 // failure, a cancel or a damaged vault file found at the end of its read
 // leaves nothing under the real name. Every way a vault file leaves the
 // store writes through one.
@@ -32,13 +33,17 @@ public:
     int error() const { return m_error; }
     // The disk (or the user's share of it) is full.
     bool diskFull() const;
-    QString temporaryPath() const { return m_temporary; }
+
+    // Tests play a file system without unnamed files (FAT, network ones).
+    static void setUnnamedFilesForTesting(bool allowed);
 
 private:
     bool fail();
+    bool nameUnnamed(Existing existing);
 
     QString m_destination;
     QString m_temporary;
     int m_fd = -1;
+    bool m_unnamed = false;
     int m_error = 0;
 };
