@@ -499,6 +499,9 @@ void QVComputerFileController::deleteAction()
 void QVComputerFileController::finishDelete(const QVFileWrapperPtr &folder, const QVFileWrapperList &removed,
                                             const QVFileWrapperList &failed)
 {
+    // Items removed from the vault's drive free space on it.
+    if (!removed.isEmpty())
+        m_manager->noteComputerItemChanged(removed.first()->filePath());
     if (folder && !removed.isEmpty()) {
         folder->setAllWithoutHiddenFileSubFileArray(removedFrom(folder->allWithoutHiddenFileSubFileArray(), removed));
         folder->setAllSubFileArray(removedFrom(folder->allSubFileArray(), removed));

@@ -224,6 +224,15 @@ QString QVDiskFileManager::usedStateText(quint64 blockSize, quint64 blocks, quin
         .arg(static_cast<double>(total / gib), 0, 'f', 2);
 }
 
+void QVDiskFileManager::noteComputerItemChanged(const QString &path)
+{
+    const QString drive = currentDiskPath();
+    if (!mountSucess() || drive.isEmpty())
+        return;
+    if (path == drive || path.startsWith(drive.endsWith(QLatin1Char('/')) ? drive : drive + QLatin1Char('/')))
+        emit driveChanged();
+}
+
 bool QVDiskFileManager::formatDisk()
 {
     const QString drive = currentDiskPath();

@@ -97,6 +97,9 @@ public:
     static QString usedStateText(quint64 blockSize, quint64 blocks, quint64 free, quint64 available);
     // Deletes the vault folder of the drive; true when it is gone.
     bool formatDisk();
+    // Says driveChanged when path lies on the drive attached (an item of
+    // the computer removed or written there outside a run).
+    void noteComputerItemChanged(const QString &path);
 
     // A USB volume went away (main thread): ends the program when it was
     // the drive attached.

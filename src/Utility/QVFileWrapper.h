@@ -1,8 +1,9 @@
 #pragma once
 // A file or folder on the computer (the computer node): an item chosen for
 // encoding, a folder of the computer area, a dropped item, a decode
-// destination, a backup folder. A snapshot: it does not follow later changes
-// on disk; make a new node to see them.
+// destination, a backup folder. A node does not follow the disk by itself:
+// the computer area reads its shown folders again and brings their lists to
+// the disk through the tree owner (QVComputerTree::refreshChildren).
 //
 // Ownership: nodes are held by std::shared_ptr; a node owns its children,
 // and the three child lists share the same child nodes.

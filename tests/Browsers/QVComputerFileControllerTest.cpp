@@ -381,6 +381,30 @@ TEST_F(ComputerAreaTest, DeleteKeepsAndNamesWhatCouldNotBeRemoved)
     EXPECT_EQ(names(desk->allSubFileArray()).contains("docs"), false);
 }
 
+TEST_F(ComputerAreaTest, ADeleteOnTheVaultsDriveSaysTheDriveChanged)
+{
+    QSignalSpy changed(&manager, &QVDiskFileManager::driveChanged);
+    for (const bool onDrive : {false, true}) {
+        SCOPED_TRACE(onDrive ? "on the drive" : "elsewhere");
+        QTemporaryDir other;
+        manager.startManagerWithDiskPath(onDrive ? home.path() : other.path(), [](const QVDiskResultObjct &) {});
+        ASSERT_TRUE(manager.mountSucess());
+        const QString name = onDrive ? QStringLiteral("notes") : QStringLiteral("a.txt");
+        selectRows({name});
+        rightClick(name);
+        vc->deleteAction();
+        QVTwoBtnReminderView *question = presented<QVTwoBtnReminderView>();
+        ASSERT_TRUE(question);
+        const qsizetype reminders = vc->findChildren<QVReminderView *>().size();
+        question->sureAction();
+        // The delete's own message comes once it took the items out.
+        ASSERT_TRUE(waitFor([&] { return vc->findChildren<QVReminderView *>().size() > reminders; }));
+        EXPECT_EQ(lastReminder(), text("String_92"));
+        EXPECT_EQ(changed.count(), onDrive ? 1 : 0);
+        manager.logOutComplate([](const QVDiskResultObjct &) {});
+    }
+}
+
 TEST_F(ComputerAreaTest, DeleteOfAnUnselectedRowAsksForThatRowOnly)
 {
     selectRows({"a.txt", "notes"});
