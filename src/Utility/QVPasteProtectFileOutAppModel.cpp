@@ -171,7 +171,9 @@ void QVPasteProtectFileOutAppModel::cutDeliveredByOwnPaste()
 
 QVCutDelivery::QVCutDelivery(const QString &folder, quint64 preparation,
                              QVPasteProtectFileOutAppModel::QVPasteComplateBlock complate)
-    : m_folder(folder), m_preparation(preparation), m_complate(std::move(complate))
+    // The application's child, so one still waiting at exit goes with it.
+    : QObject(QCoreApplication::instance()), m_folder(folder), m_preparation(preparation),
+      m_complate(std::move(complate))
 {
     m_watcher = new QVExportFolderWatcher(m_folder, this);
     connect(m_watcher, &QVExportFolderWatcher::entryMovedAway, this, &QVCutDelivery::copyMovedAway);
