@@ -221,17 +221,36 @@ QVBackupService::QVCopyOutcome QVBackupService::copyFolderFiles(const QString &s
 
 bool QVBackupService::copyCompleteFolder(const QString &source, const QString &staging,
                                            const QVBackupProgressBlock &progressBlock,
-                                           const QVBackupResultBlock &resultBlock)
+                                           const QVBackupResultBlock &resultBlock, bool holdStore)
 {
     QString failure;
-    switch (copyFolderFiles(source, staging, progressBlock, failure)) {
+    QVCopyOutcome outcome;
+    bool synced = false;
+    {
+        std::unique_lock<std::mutex> gate;
+        QVBackupProgressBlock progress = progressBlock;
+        if (holdStore) {
+            gate = m_store.hold();
+            // The callback may ask the store (a listing, a setting): it runs
+            // between two slices with the gate let go.
+            if (progressBlock)
+                progress = [&gate, &progressBlock](quint64 total, quint64 done) {
+                    gate.unlock();
+                    progressBlock(total, done);
+                    gate.lock();
+                };
+        }
+        outcome = copyFolderFiles(source, staging, progress, failure);
+        synced = outcome == QVCopyOutcome::Done && syncFolder(staging, true);
+    }
+    switch (outcome) {
     case QVCopyOutcome::Cancelled:
         report(resultBlock, true, QString(), QVTool::localized("String_65"));
         return false;
     case QVCopyOutcome::Failed:
         break;
     case QVCopyOutcome::Done:
-        if (syncFolder(staging, true))
+        if (synced)
             return true;
         failure = QVTool::localized("String_81");
         break;
@@ -272,6 +291,9 @@ void QVBackupService::backUpDiskDataProgressBlock(const QVBackupProgressBlock &p
                                                     const QVBackupResultBlock &resultBlock)
 {
     QVSerialCall::Scope call(m_backupCall);
+    const QVSessionActivity::Scope work(m_session.activity(), QVSessionActivity::Work::WholeVault);
+    if (!work)
+        return report(resultBlock, false, QVTool::localized("String_191"), QString());
     const CancelSpan span(m_isCancelBackupAndRestore);
     const QString vault = vaultFolderPath();
     if (!QFileInfo(vault).isDir())
@@ -288,7 +310,7 @@ void QVBackupService::backUpDiskDataProgressBlock(const QVBackupProgressBlock &p
     // restored or counted by pruning.
     removeUnfinishedBackups(root);
     const QString partial = QStringLiteral("%1/.%2%3").arg(root, date, QLatin1String(kPartialSuffix));
-    if (!copyCompleteFolder(vault, partial, progressBlock, resultBlock))
+    if (!copyCompleteFolder(vault, partial, progressBlock, resultBlock, true))
         return;
     if (!QDir().rename(partial, target) || !syncFolder(root)) {
         removePath(pathExists(partial) ? partial : target);
@@ -357,6 +379,9 @@ void QVBackupService::RestoreDiskDataWithSelectedPath(const QString &path,
                                                         const QVBackupResultBlock &resultBlock)
 {
     QVSerialCall::Scope call(m_backupCall);
+    const QVSessionActivity::Scope work(m_session.activity(), QVSessionActivity::Work::WholeVault);
+    if (!work)
+        return report(resultBlock, false, QVTool::localized("String_191"), QString());
     const CancelSpan span(m_isCancelBackupAndRestore);
     // Without a drive the vault path would be one at the file system's root.
     if (path.isEmpty() || !QFileInfo(path).isDir() || m_session.currentDiskPath().isEmpty())

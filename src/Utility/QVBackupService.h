@@ -42,7 +42,11 @@ public:
     // root, then, with automatic deletion on, removes the oldest dated
     // backups beyond the maximum. The folder gets its dated name only when
     // the copy is complete and synced; a failed or cancelled backup leaves
-    // nothing and prunes nothing.
+    // nothing and prunes nothing. The store gate is held while the vault
+    // folder is copied, so no store call changes it in the middle of a
+    // slice; it is let go while the progress callback runs.
+    // Backup, restore and format refuse (the "String_191" text) while a
+    // transfer runs or is paused, and while one of them runs.
     void backUpDiskDataProgressBlock(const QVBackupProgressBlock &progressBlock,
                                      const QVBackupResultBlock &resultBlock);
     // Stops a running backup or restore after its current chunk, or the one
@@ -105,8 +109,11 @@ private:
     // Copies source to staging (which must not exist) and syncs it to the
     // disk; true when that is done. Otherwise staging is gone and the result
     // (failure, or the cancel's success) has been reported.
+    // With holdStore the store gate is held over the copy and the sync,
+    // except while the progress callback runs.
     bool copyCompleteFolder(const QString &source, const QString &staging,
-                            const QVBackupProgressBlock &progressBlock, const QVBackupResultBlock &resultBlock);
+                            const QVBackupProgressBlock &progressBlock, const QVBackupResultBlock &resultBlock,
+                            bool holdStore = false);
     // Removes what backups that never finished left under root.
     static void removeUnfinishedBackups(const QString &root);
     // Removes the oldest dated backups under root beyond maximum; a maximum

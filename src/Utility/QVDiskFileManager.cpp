@@ -41,6 +41,7 @@ QVDiskFileManager::QVDiskFileManager()
     if (QCoreApplication *app = QCoreApplication::instance(); app && thread() != app->thread())
         moveToThread(app->thread());
     m_quitAction = [] { QCoreApplication::quit(); };
+    m_session.activity().setTransfersBusy([this] { return m_transfer.isBusy(); });
     // Runs on the main thread, and no longer once this manager is gone.
     QVDiskTool &tool = QVDiskTool::shareDiskTool();
     connect(&tool, &QVDiskTool::QVDiskDidMoveoutNotification, this,
@@ -243,6 +244,10 @@ bool QVDiskFileManager::formatDisk()
     if (!info.exists() && !info.isSymLink())
         return false;
     if (!QFileInfo(info.absolutePath()).isWritable())
+        return false;
+    // Not under a transfer, a backup or a restore.
+    const QVSessionActivity::Scope work(m_session.activity(), QVSessionActivity::Work::WholeVault);
+    if (!work)
         return false;
     bool removed = false;
     {

@@ -95,7 +95,8 @@ public:
     // The text for a drive of `blocks` blocks of blockSize bytes, of which
     // `free` are free and `available` can be written by the user.
     static QString usedStateText(quint64 blockSize, quint64 blocks, quint64 free, quint64 available);
-    // Deletes the vault folder of the drive; true when it is gone.
+    // Deletes the vault folder of the drive; true when it is gone. Refused
+    // (false) while a transfer, a backup or a restore runs.
     bool formatDisk();
     // Says driveChanged when path lies on the drive attached (an item of
     // the computer removed or written there outside a run).

@@ -142,6 +142,8 @@ QString QVDiskResultObjct::tipsFromErrorEareCode(const QString &errorEare, const
             return QStringLiteral("不可将文件夹复制/移动到自己内部");
         if (operation == 12 && code == 10)
             return QVTool::localized("String_176");
+        if (code == 11)
+            return QVTool::localized("String_191");
         return fallback;
     case 9:
         return code == 1 ? QVTool::localized("String_93") : fallback;

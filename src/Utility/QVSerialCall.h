@@ -27,6 +27,9 @@ public:
         std::lock_guard<std::mutex> m_lock;
     };
 
+    // A call is running (a snapshot: it may end at once).
+    bool isRunning() const { return m_owner.load(std::memory_order_acquire) != std::thread::id(); }
+
     // Returns once no call is running. From inside a call on this thread (a
     // callback of the call itself) it cannot wait and returns at once.
     void waitUntilIdle()

@@ -1,7 +1,10 @@
 #pragma once
 // What every family of the session reads of it: whether the store is
 // attached, whether the user is signed in, and the drive last attached.
-// The session (QVDiskFileManager) writes it; any thread reads it.
+// The session (QVDiskFileManager) writes it; any thread reads it. It also
+// carries what the families enter to exclude each other (QVSessionActivity.h).
+#include "QVSessionActivity.h"
+
 #include <QString>
 
 #include <atomic>
@@ -27,7 +30,11 @@ public:
         m_currentDiskPath = path;
     }
 
+    // Transfers against backup, restore and format.
+    QVSessionActivity &activity() const { return m_activity; }
+
 private:
+    mutable QVSessionActivity m_activity;
     std::atomic<bool> m_mountSucess{false};
     std::atomic<bool> m_isLogin{false};
     // The drive path is written by workers and read on the main thread.

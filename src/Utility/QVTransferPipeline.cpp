@@ -86,6 +86,14 @@ void QVTransferPipeline::cancel()
         m_onCancel();
 }
 
+bool QVTransferPipeline::isBusy() const
+{
+    if (m_call.isRunning())
+        return true;
+    std::lock_guard state(m_stateMutex);
+    return m_run != nullptr;
+}
+
 quint64 QVTransferPipeline::totalBytes() const
 {
     std::lock_guard state(m_stateMutex);

@@ -102,6 +102,10 @@ public:
     // one has then removed its partial file); at once from inside a call.
     void waitUntilIdle() { m_call.waitUntilIdle(); }
 
+    // A run is recorded (running or paused for an answer) or a call still
+    // runs, a cancelled one perhaps removing its partial file.
+    bool isBusy() const;
+
     // For the steps of a run.
     bool isCancelled() const { return m_cancel.load(std::memory_order_acquire); }
     quint64 totalBytes() const;

@@ -159,6 +159,9 @@ void QVTransferService::startDecode(QVTransferPipeline &pipeline, const ProtectL
         return refuse(complateBlock, QVErrorEare::Decode, "3");
     if (!computerFolder)
         return refuse(complateBlock, QVErrorEare::Decode, "4");
+    const QVSessionActivity::Scope work(m_session.activity(), QVSessionActivity::Work::Transfer);
+    if (!work)
+        return refuse(complateBlock, QVErrorEare::Decode, "11");
     const quint64 total = m_treeService.allSelectedProtectFileSize(items);
     QVNamedProgressSlot progress;
     if (reportsProgress)
@@ -179,6 +182,9 @@ void QVTransferService::startEncoderSelectedFilePath(const ComputerList &files, 
         return refuse(complate, QVErrorEare::Encode, "3");
     if (!protectFolderWrapper)
         return refuse(complate, QVErrorEare::Encode, "4");
+    const QVSessionActivity::Scope work(m_session.activity(), QVSessionActivity::Work::Transfer);
+    if (!work)
+        return refuse(complate, QVErrorEare::Encode, "11");
     const quint64 total = allSelectedComputerFileSize(items);
     const auto run = makeEncodeRun(context(), items, protectFolderWrapper,
                                    [this](quint64 all, quint64 done, const QString &name) {
@@ -202,6 +208,9 @@ void QVTransferService::operateDiskFile(const ProtectList &files, const ProtectP
         return refuse(complate, QVErrorEare::OperateDisk, "4");
     if (items.first()->parentWrapper() == destanceWrapper)
         return refuse(complate, QVErrorEare::OperateDisk, "10");
+    const QVSessionActivity::Scope work(m_session.activity(), QVSessionActivity::Work::Transfer);
+    if (!work)
+        return refuse(complate, QVErrorEare::OperateDisk, "11");
     const quint64 total = m_treeService.allSelectedProtectFileSize(items);
     const auto run = makeOperateDiskRun(
         context(), items, destanceWrapper, isCopy,
@@ -246,6 +255,15 @@ void QVTransferService::cancelAll()
     cancelEncodeFile();
     cancelOperateDiskFiles();
     m_exportDecodePipeline.cancel();
+}
+
+bool QVTransferService::isBusy() const
+{
+    for (const QVTransferPipeline *pipeline :
+         {&m_decodePipeline, &m_exportDecodePipeline, &m_encodePipeline, &m_operateDiskPipeline})
+        if (pipeline->isBusy())
+            return true;
+    return false;
 }
 
 void QVTransferService::waitUntilIdle()

@@ -12,6 +12,8 @@
 // exactly one answer or the cancel of the same pipeline. A callback must not
 // call a start, answer or continue of its own pipeline (the call would wait
 // for itself); hop to another queue first. Cancel is fine.
+// A start is refused with code 11 (the area's, "String_191") while a backup,
+// restore or format runs (QVSessionActivity.h).
 #include "QVTransferPipeline.h"
 
 #include <QList>
@@ -97,6 +99,8 @@ public:
     // until each running call has seen its cancel and returned.
     void cancelAll();
     void waitUntilIdle();
+    // Some pipeline has a run or a running call (the export's too).
+    bool isBusy() const;
 
     // Bytes of computer items: a file's size, a folder's files without the
     // hidden ones, folders counted recursively.

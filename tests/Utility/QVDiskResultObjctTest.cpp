@@ -9,7 +9,8 @@
 namespace {
 
 const char *const kKeys[] = {"String_93", "String_98", "String_102", "String_103", "String_104", "String_105",
-                             "String_106", "String_107", "String_142", "String_156", "String_176"};
+                             "String_106", "String_107", "String_142", "String_156", "String_176",
+                             "String_191"};
 
 // Every key gets a text naming its language, so a row shows which key and
 // which table the message came from.
@@ -69,7 +70,10 @@ std::vector<Row> messageRows()
         {"9+1", "2", "String_102", ""},
         {"12+1", "9", "", "不可将文件夹复制/移动到自己内部"},
         {"12+1", "10", "String_176", ""},
-        {"12+1", "11", "String_102", ""},
+        {"7+1", "11", "String_191", ""},
+        {"8+1", "11", "String_191", ""},
+        {"12+1", "11", "String_191", ""},
+        {"12+1", "12", "String_102", ""},
         {"10+0", "fs_x--1", "String_102", ""},
         {"11+1", "1", "String_102", ""},
         {"13+1", "1", "String_102", ""},
