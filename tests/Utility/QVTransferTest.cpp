@@ -288,6 +288,10 @@ TEST_F(QVTransferTest, EveryRunDeleteAndFormatSaysTheDriveChanged)
     EXPECT_EQ(changed.count(), 3);
     manager.removeProtectedFiles({a}, {});
     EXPECT_EQ(changed.count(), 4);
+    // A format waits for no paused run: it is refused while one is there.
+    EXPECT_FALSE(manager.formatDisk());
+    EXPECT_EQ(changed.count(), 4);
+    manager.cancelDecodeFile();
     EXPECT_TRUE(manager.formatDisk());
     EXPECT_EQ(changed.count(), 5);
 }
