@@ -457,6 +457,9 @@ def steps(j):
 
     def open_file():
         j.click(vault_row("notes.txt"), double=True)
+        if shutil.which("xdg-open") is None:
+            # No desktop opener here: the program says no program opens it.
+            reminder("String_190", shot="no-program-opens-it")
         time.sleep(1.5)
         if not j.app_running():
             raise StepFailed("the program ended")
