@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -54,7 +55,72 @@ void QVComputerTree::insertChild(const QVFileWrapperPtr &parent, const QVFileWra
 {
     if (!parent || !child)
         return;
-    onOwnerThread([this, parent, child, placement] {
+    onOwnerThread([this, parent, child, placement] { applyInsert(parent, child, placement); });
+}
+
+void QVComputerTree::insertChildren(const QVFileWrapperPtr &parent, const QVFileWrapperList &children,
+                                    QVComputerPlacement placement)
+{
+    if (!parent || children.isEmpty())
+        return;
+    onOwnerThread([this, parent, children, placement] {
+        QSet<QString> names;
+        for (const QVFileWrapperPtr &node : parent->allSubFileArray())
+            if (node)
+                names.insert(node->fileName());
+        // The run of children with new names goes in at once; a name met
+        // before goes through the one-child path.
+        QVFileWrapperList fresh;
+        auto appendFresh = [&] {
+            if (fresh.isEmpty())
+                return;
+            const QVFileWrapper::QVSubFileCounts counts = parent->subFileCounts();
+            int visible = 0, folders = 0;
+            for (const QVFileWrapperPtr &child : fresh) {
+                if (placement == QVComputerPlacement::EvenIfHidden
+                    || (placement == QVComputerPlacement::AsListed && !QVFileWrapper::isHiddenName(child->fileName()))) {
+                    ++visible;
+                    folders += child->isDirectory() ? 1 : 0;
+                }
+            }
+            std::vector<std::tuple<QVComputerList, int, int>> rows{
+                {QVComputerList::All, int(counts.all), int(fresh.size())}};
+            if (visible)
+                rows.push_back({QVComputerList::WithoutHidden, int(counts.withoutHidden), visible});
+            if (folders)
+                rows.push_back({QVComputerList::Folders, int(counts.folders), folders});
+            for (const auto &[list, first, count] : rows)
+                emit childrenAboutToBeInserted(parent, list, first, first + count - 1);
+            for (const QVFileWrapperPtr &child : fresh) {
+                if (placement == QVComputerPlacement::AllOnly)
+                    parent->appendToAllSubFiles(child);
+                else
+                    parent->appendSubFile(child, placement == QVComputerPlacement::EvenIfHidden);
+            }
+            for (const auto &[list, first, count] : rows)
+                emit childrenInserted(parent, list, first, first + count - 1);
+            fresh.clear();
+        };
+        for (const QVFileWrapperPtr &child : children) {
+            if (!child)
+                continue;
+            const QString name = child->fileName();
+            if (!names.contains(name)) {
+                names.insert(name);
+                fresh.append(child);
+                continue;
+            }
+            appendFresh();
+            applyInsert(parent, child, placement);
+        }
+        appendFresh();
+    });
+}
+
+void QVComputerTree::applyInsert(const QVFileWrapperPtr &parent, const QVFileWrapperPtr &child,
+                                 QVComputerPlacement placement)
+{
+    {
         const bool visible = placement == QVComputerPlacement::EvenIfHidden
             || (placement == QVComputerPlacement::AsListed && !QVFileWrapper::isHiddenName(child->fileName()));
         const QVFileWrapperList all = parent->allSubFileArray();
@@ -100,7 +166,7 @@ void QVComputerTree::insertChild(const QVFileWrapperPtr &parent, const QVFileWra
             parent->appendSubFile(child, placement == QVComputerPlacement::EvenIfHidden);
         for (const auto &[list, row] : rows)
             emit childrenInserted(parent, list, row, row);
-    });
+    }
 }
 
 void QVComputerTree::refreshChildren(const QVFileWrapperPtr &parent, const QVFileWrapperList &entries)

@@ -46,6 +46,10 @@ public:
     // disk) is replaced in its place instead: a name is listed once.
     void insertChild(const QVFileWrapperPtr &parent, const QVFileWrapperPtr &child,
                      QVComputerPlacement placement = QVComputerPlacement::AsListed);
+    // insertChild for each child in turn, in one edit: the children with
+    // new names join each list as one range.
+    void insertChildren(const QVFileWrapperPtr &parent, const QVFileWrapperList &children,
+                        QVComputerPlacement placement = QVComputerPlacement::AsListed);
     // Brings parent's lists to entries, its folder as read from disk
     // (QVFileWrapper::readEntries): children gone from disk leave every
     // list, new ones join the lists they are read into, and the others keep
@@ -69,4 +73,6 @@ signals:
 
 private:
     void onOwnerThread(std::function<void()> edit);
+    // insertChild on the owner's thread.
+    void applyInsert(const QVFileWrapperPtr &parent, const QVFileWrapperPtr &child, QVComputerPlacement placement);
 };

@@ -87,8 +87,7 @@ public:
             return outcome;
 
         // Decoded items join the visible lists even when their name is hidden.
-        m_context.computerTree.insertChild(m_destination, newComputerFileNode(destinationFolder, name),
-                                             QVComputerPlacement::EvenIfHidden);
+        queueInsert(m_destination, newComputerFileNode(destinationFolder, name), QVComputerPlacement::EvenIfHidden);
         return Outcome::Done;
     }
 
@@ -190,8 +189,7 @@ private:
             const QFileInfo info(job.createPath);
             job.waitFullWrapper->setSystemFileWrapper(info);
             job.waitFullWrapper->setFileAttributes(QVFileAttributes::fromFileInfo(info));
-            m_context.computerTree.insertChild(job.destanceWrapper, job.waitFullWrapper,
-                                                 QVComputerPlacement::EvenIfHidden);
+            queueInsert(job.destanceWrapper, job.waitFullWrapper, QVComputerPlacement::EvenIfHidden);
         }
         for (const FileJob &job : m_fileJobs) {
             const quint64 size = job.sourceWrapper->fileSize();
@@ -207,15 +205,15 @@ private:
             if (outcome != Outcome::Done)
                 return outcome;
             // A file inside a folder joins the full child list only.
-            m_context.computerTree.insertChild(
-                job.destanceWrapper, newComputerFileNode(job.destanceWrapper->filePath(), sourceName),
-                QVComputerPlacement::AllOnly);
+            queueInsert(job.destanceWrapper, newComputerFileNode(job.destanceWrapper->filePath(), sourceName),
+                        QVComputerPlacement::AllOnly);
         }
         return Outcome::Done;
     }
 
     void progress(quint64 total, quint64 done, const QString &name)
     {
+        handOverIfDue();
         if (m_progress)
             m_progress(total, done, name);
     }

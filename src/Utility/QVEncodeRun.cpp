@@ -52,6 +52,7 @@ public:
 
     void reportStart(QVTransferPipeline &pipeline, qint64 index) override
     {
+        handOverIfDue();
         m_progress(pipeline.totalBytes(), pipeline.doneBytes(), fileName(index));
     }
 
@@ -123,8 +124,9 @@ private:
         };
         const auto result = pipeline.copyChunks(readFromFile(in), write, ChunkEnd::AtEndOfSource, 0,
                                                 [&] {
-                                                    m_progress(pipeline.totalBytes(),
-                                                                                   pipeline.doneBytes(), reportName);
+                                                    handOverIfDue();
+                                                    m_progress(pipeline.totalBytes(), pipeline.doneBytes(),
+                                                               reportName);
                                                 });
         if (result.outcome == Outcome::Cancelled) {
             storeClose(handle);

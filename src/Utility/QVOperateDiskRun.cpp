@@ -65,8 +65,10 @@ public:
         m_fileJobs.clear();
         // The folders are left: every file below the source was taken out of
         // the store or the tree already (its removal may still be queued).
-        if (outcome == Outcome::Done && !m_isCopy)
+        if (outcome == Outcome::Done && !m_isCopy) {
+            handOver();
             m_removeMoved({m_items.at(index)}, m_movedFiles);
+        }
         m_movedFiles.clear();
         return outcome;
     }
@@ -172,6 +174,7 @@ private:
 
     void report(quint64 total, quint64 done, const ProtectPtr &item)
     {
+        handOverIfDue();
         if (m_progress)
             m_progress(total, done, item);
     }

@@ -1,8 +1,54 @@
 #include "QVTransferRun.h"
 
+#include "QVClock.h"
+#include "QVFileWrapper.h"
 #include "QVProtectFileWrapper.h"
 #include "QVTool.h"
 #include "QVVaultTree.h"
+
+void QVTransferSteps::queueInsert(const QVVaultNodePtr &folder, const QVVaultNodePtr &node)
+{
+    if (!m_computerNodes.isEmpty() || (!m_vaultNodes.isEmpty() && m_vaultFolder != folder))
+        handOver();
+    if (m_vaultNodes.isEmpty())
+        m_groupStart = QVClock::now();
+    m_vaultFolder = folder;
+    m_vaultNodes.append(node);
+    handOverIfDue();
+}
+
+void QVTransferSteps::queueInsert(const QVComputerNodePtr &folder, const QVComputerNodePtr &node,
+                                  QVComputerPlacement placement)
+{
+    if (!m_vaultNodes.isEmpty()
+        || (!m_computerNodes.isEmpty() && (m_computerFolder != folder || m_placement != placement)))
+        handOver();
+    if (m_computerNodes.isEmpty())
+        m_groupStart = QVClock::now();
+    m_computerFolder = folder;
+    m_placement = placement;
+    m_computerNodes.append(node);
+    handOverIfDue();
+}
+
+void QVTransferSteps::handOver()
+{
+    if (!m_vaultNodes.isEmpty())
+        m_context.vaultTree.insertChildren(m_vaultFolder, m_vaultNodes);
+    if (!m_computerNodes.isEmpty())
+        m_context.computerTree.insertChildren(m_computerFolder, m_computerNodes, m_placement);
+    m_vaultFolder.reset();
+    m_vaultNodes.clear();
+    m_computerFolder.reset();
+    m_computerNodes.clear();
+}
+
+void QVTransferSteps::handOverIfDue()
+{
+    const qsizetype pending = m_vaultNodes.size() + m_computerNodes.size();
+    if (pending >= 256 || (pending > 0 && QVClock::now() - m_groupStart >= 0.1))
+        handOver();
+}
 
 bool QVVaultDestinationSteps::targetExists(qint64 index, const QString &name) const
 {
@@ -21,11 +67,12 @@ void QVVaultDestinationSteps::add(const QVVaultNodePtr &folder, const QVVaultNod
         m_added.emplace(QVProtectFileWrapper::vaultNameHash(name), std::pair(name, node->isDirectory()));
     }
     m_uncommitted.push_back({folder, node, true});
-    m_context.vaultTree.insertChild(folder, node);
+    queueInsert(folder, node);
 }
 
 void QVVaultDestinationSteps::removeSource(const QVVaultNodePtr &folder, const QVVaultNodePtr &node)
 {
+    handOver();
     m_uncommitted.push_back({folder, node, false});
     m_context.vaultTree.removeChild(folder, node);
 }

@@ -11,6 +11,7 @@
 // edits go through the tree owners, which apply them on the main thread: a
 // run on a worker does not read its own edits back, so it keeps a note of
 // what it added to its destination for the conflict checks.
+#include "QVComputerTree.h"
 #include "QVStoreGate.h"
 #include "QVTransferPipeline.h"
 #include "fs.h"
@@ -27,7 +28,6 @@
 #include <utility>
 #include <vector>
 
-class QVComputerTree;
 class QVFileWrapper;
 class QVProtectFileWrapper;
 class QVVaultTree;
@@ -66,6 +66,7 @@ public:
     // the commit failed.
     bool commitBatch()
     {
+        handOver();
         if (!m_batchOpen.exchange(false))
             return true;
         const bool committed = m_context.store.run([] { return fs_batch_end(); }) == 0;
@@ -102,6 +103,16 @@ protected:
 
     // After every commit of the run's batch, made or failed.
     virtual void afterCommit(bool) {}
+
+    // New nodes go to the tree owners in groups, one edit (and one queued
+    // call) a group: a group is handed over when it holds 256 nodes, when
+    // its first node waited 0.1 s (looked at with every new node and
+    // progress report), before any other tree edit of the run, and before
+    // every commit, so the tree has what a report speaks of.
+    void queueInsert(const QVVaultNodePtr &folder, const QVVaultNodePtr &node);
+    void queueInsert(const QVComputerNodePtr &folder, const QVComputerNodePtr &node, QVComputerPlacement placement);
+    void handOver();
+    void handOverIfDue();
 
     void openBatch() const
     {
@@ -154,6 +165,14 @@ protected:
     QVTransferContext m_context;
     mutable std::atomic<bool> m_batchOpen{false};
     Failure m_failure;
+
+private:
+    QVVaultNodePtr m_vaultFolder;
+    QVVaultNodeList m_vaultNodes;
+    QVComputerNodePtr m_computerFolder;
+    QVComputerPlacement m_placement = QVComputerPlacement::AsListed;
+    QVComputerNodeList m_computerNodes;
+    double m_groupStart = 0;  // QVClock::now() at the group's first node
 };
 
 // What encode and copy or move share: a vault folder as destination.

@@ -166,8 +166,9 @@ void QVTransferService::startDecode(QVTransferPipeline &pipeline, const ProtectL
     QVNamedProgressSlot progress;
     if (reportsProgress)
         progress = [this](quint64 all, quint64 done, const QString &name) { reportDecodeProgress(all, done, name); };
-    pipeline.start(makeDecodeRun(context(), items, computerFolder, std::move(progress)), total,
-                   resultBlock(QVErrorEare::Decode, complateBlock));
+    // Its reports too come after the run handed its new nodes to the tree.
+    const auto run = makeDecodeRun(context(), items, computerFolder, std::move(progress));
+    pipeline.start(run, total, QVTransferSteps::committingReports(run, resultBlock(QVErrorEare::Decode, complateBlock)));
 }
 
 void QVTransferService::startEncoderSelectedFilePath(const ComputerList &files, const ProtectPtr &protectFolderWrapper,

@@ -1,5 +1,6 @@
 // The tree owners: edits from a worker arrive on the main thread as
 // before/after pairs, in the order the worker made them.
+#include "QVClock.h"
 #include "QVComputerTree.h"
 #include "QVDispatch.h"
 #include "QVVaultTree.h"
@@ -185,6 +186,43 @@ TEST(QVComputerTree, AnnouncesEachListTheChildJoins)
                         "+? all 2", "+? shown 1", "+ all 2 of 3/2/1", "+ shown 1 of 3/2/1",
                         "+? all 3", "+ all 3 of 4/2/1",
                     }));
+}
+
+// A group of children in one edit: the new names join each list as one
+// range; a name the folder lists already is replaced in its place.
+TEST(QVComputerTree, InsertChildrenAddsNewNamesAsOneRange)
+{
+    QTemporaryDir dir;
+    const QVFileWrapperPtr folder = QVFileWrapper::initWithURL(QUrl::fromLocalFile(dir.path()));
+    auto make = [](const char *name, bool isDir = false) {
+        const QVFileWrapperPtr n = QVFileWrapper::create();
+        n->setFileName(QString::fromLatin1(name));
+        n->setIsDirectory(isDir);
+        return n;
+    };
+    const QVFileWrapperPtr old = make("b.txt");
+    folder->setSubFileLists({old}, {old}, {});
+    QVComputerTree tree;
+    std::vector<std::string> seen;
+    QObject::connect(&tree, &QVComputerTree::childrenInserted, [&](auto, QVComputerList l, int f, int last) {
+        seen.push_back(std::to_string(int(l)) + ":" + std::to_string(f) + "-" + std::to_string(last));
+    });
+    int changes = 0;
+    QObject::connect(&tree, &QVComputerTree::childrenChanged, [&](auto) { ++changes; });
+
+    const QVFileWrapperPtr again = make("b.txt");
+    tree.insertChildren(folder, {make("a.txt"), make(".h"), make("d", true), again, make("c.txt")});
+    // a.txt, .h and d in one range each list they join; b.txt replaced; c.txt after it.
+    EXPECT_EQ(seen, (std::vector<std::string>{"0:1-3", "1:1-2", "2:0-0", "0:4-4", "1:3-3"}));
+    EXPECT_EQ(changes, 1);
+    QStringList all, shown;
+    for (const QVFileWrapperPtr &n : folder->allSubFileArray())
+        all.append(n->fileName());
+    for (const QVFileWrapperPtr &n : folder->allWithoutHiddenFileSubFileArray())
+        shown.append(n->fileName());
+    EXPECT_EQ(all, (QStringList{"b.txt", "a.txt", ".h", "d", "c.txt"}));
+    EXPECT_EQ(shown, (QStringList{"b.txt", "a.txt", "d", "c.txt"}));
+    EXPECT_EQ(folder->allSubFileArray().at(0), again);
 }
 
 TEST(QVComputerTree, ARefreshBringsTheListsToTheDiskAndKeepsTheNodesThatStay)
@@ -391,6 +429,9 @@ protected:
 
 TEST_F(QVVaultTreeRunsTest, AModelOverOneFolderStaysSoundWhileRunsOnWorkersAddAndRemove)
 {
+    // Time stands still: a run hands its new nodes over by group and at its
+    // reports only, never because a group grew old.
+    QVManualClock still;
     writeFile(computer.filePath("box/keep.txt"), "k");
     ASSERT_EQ(onWorker([&](auto done) {
                   manager.startEncoderSelectedFilePath(computerItems({"box"}), root, done);
@@ -419,8 +460,7 @@ TEST_F(QVVaultTreeRunsTest, AModelOverOneFolderStaysSoundWhileRunsOnWorkersAddAn
     EXPECT_EQ(journal.lines, (std::vector<std::string>{
                                  "+? box 1-1 [keep.txt]", "+ box 1-1 [keep.txt,sub]",
                                  "+? sub 0-0 []", "+ sub 0-0 [inner.txt]",
-                                 "+? box 2-2 [keep.txt,sub]", "+ box 2-2 [keep.txt,sub,a.txt]",
-                                 "+? box 3-3 [keep.txt,sub,a.txt]", "+ box 3-3 [keep.txt,sub,a.txt,b.txt]",
+                                 "+? box 2-3 [keep.txt,sub]", "+ box 2-3 [keep.txt,sub,a.txt,b.txt]",
                              }));
     EXPECT_EQ(modelNames(model), (QStringList{"keep.txt", "sub", "a.txt", "b.txt"}));
 
