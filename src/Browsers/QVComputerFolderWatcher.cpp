@@ -73,14 +73,20 @@ void QVComputerFolderWatcher::unwatch(const QVFileWrapperPtr &folder)
 
 void QVComputerFolderWatcher::directoryChanged(const QString &path)
 {
-    const QVFileWrapperList folders = m_folders.value(path);
-    for (const QVFileWrapperPtr &folder : folders)
-        refresh(folder);
-    // A folder gone from disk: its lists were emptied by the read.
-    if (!QFileInfo(path).isDir()) {
-        m_folders.remove(path);
-        m_watcher->removePath(path);
-    }
+    if (m_settling.contains(path))
+        return;
+    m_settling.insert(path);
+    dispatchAfter(this, kSettle, QVQueue::Main, [this, path] {
+        m_settling.remove(path);
+        const QVFileWrapperList folders = m_folders.value(path);
+        for (const QVFileWrapperPtr &folder : folders)
+            refresh(folder);
+        // A folder gone from disk: the read empties its lists.
+        if (!QFileInfo(path).isDir()) {
+            m_folders.remove(path);
+            m_watcher->removePath(path);
+        }
+    });
 }
 
 void QVComputerFolderWatcher::refresh(const QVFileWrapperPtr &folder)

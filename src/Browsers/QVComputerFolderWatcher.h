@@ -8,7 +8,9 @@
 // Threads: lives on the main thread. The folder is read on the global
 // queue into new nodes of the worker's own; the lists change on the main
 // thread, in the owner. One read per folder at a time: a change seen during
-// a read starts one more read after it.
+// a read starts one more read after it. Changes on disk are read kSettle
+// after the first of them, so a run writing many files into a shown folder
+// costs a few reads a second, not one per file.
 #include "QVFileWrapper.h"
 
 #include <QHash>
@@ -38,6 +40,8 @@ public:
     // The folder paths watched now.
     QStringList watchedPaths() const;
 
+    static constexpr double kSettle = 0.2;
+
 signals:
     // A read of folder was brought into its lists.
     void refreshed(const QVFileWrapperPtr &folder);
@@ -54,6 +58,7 @@ private:
     // The watched folders by path (one folder can stand in the tree twice,
     // as a root and below another).
     QHash<QString, QVFileWrapperList> m_folders;
+    QSet<QString> m_settling;
     QSet<const QVFileWrapper *> m_reading;
     QSet<const QVFileWrapper *> m_readAgain;
 };
