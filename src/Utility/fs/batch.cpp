@@ -25,8 +25,9 @@
 namespace {
 
 // An explicit batch commits by itself past either bound, so a long copy never
-// holds much that a crash would lose.
-constexpr size_t BOUND_OBJECTS = 2048;
+// holds much that a crash would lose; each commit syncs the drive twice, which
+// on a slow drive costs what thousands of small files do.
+constexpr size_t BOUND_OBJECTS = 16384;
 constexpr uint64_t BOUND_BYTES = 32ull << 20;
 
 using object_id = std::array<unsigned char, OBJECT_ID_SIZE>;

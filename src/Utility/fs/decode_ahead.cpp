@@ -16,11 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr size_t STEP = 1u << 20;          // ciphertext read and decrypted at a time
+constexpr size_t ADVISE = 8u << 20;        // the kernel is asked to read this far ahead
 constexpr size_t JOB_IN_MAX = 3u << 19;    // a stretch without a segment end is cut here
 constexpr size_t JOB_OUT_MAX = 5u << 18;   // a segment inflating to more is inflated in order
 constexpr size_t HISTORY = 32768;          // deflate's window
@@ -154,7 +156,7 @@ void decode_ahead::impl::reader_run()
         lk.unlock();
 
         pending.clear();
-        size_t offset = 0;
+        size_t offset = 0, advised = 0;
         bool eof = false, header = true;
         for (;;) {
             while (!eof && pending.size() < JOB_IN_MAX) {
@@ -165,6 +167,12 @@ void decode_ahead::impl::reader_run()
                 if (!step) {
                     eof = true;
                     break;
+                }
+                // Reads from the drive overlap the decryption and the
+                // inflating of what came before.
+                if (offset + ADVISE / 2 >= advised && advised < flen) {
+                    posix_fadvise(file, off_t(advised), off_t(ADVISE), POSIX_FADV_WILLNEED);
+                    advised += ADVISE;
                 }
                 pending.resize(at + step);
                 if (!read_exactly(file, pending.data() + at, step, offset)

@@ -102,7 +102,8 @@ int begin_part(fs_handle_slot *s, unsigned char *id, uint64_t header_size)
         s->pipeline->begin_part(s->fd, &s->cipher);
         return s->pipeline->write(reinterpret_cast<const unsigned char *>(header), size_t(header_len));
     }
-    if (zlib_stream_deflate_begin(&s->stream, 1) != Z_OK) {
+    const uint64_t expected = s->parts.size() == 1 ? header_size + uint64_t(header_len) : UINT64_MAX;
+    if (zlib_stream_deflate_begin_sized(&s->stream, 1, expected) != Z_OK) {
         errno = ENOMEM;
         return -1;
     }

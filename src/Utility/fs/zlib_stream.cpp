@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
+#include <algorithm>
 
 #ifdef QUORVAULT_WITH_ISAL
 #include <isa-l/igzip_lib.h>
@@ -63,14 +65,105 @@ int zlib_step(zlib_stream *s, uInt &in, uInt &out, int flush)
 
 #ifdef QUORVAULT_WITH_ISAL
 
+// Streams of at most this many bytes are gathered whole and compressed at
+// once with the engine's fixed code, or stored when that does not make them
+// smaller: building a code of their own (the fastest level's way) costs more
+// than compressing a few KiB.
+constexpr size_t SMALL_STREAM = 16384;
+
 struct isal_deflater {
     isal_zstream zs;
     uint8_t level_buf[ISAL_DEF_LVL1_DEFAULT];
+    bool gathering = false;             // a small stream's bytes are kept in small
+    std::vector<unsigned char> small;
+    size_t small_pos = 0;               // streaming: bytes of small already compressed
+    std::vector<unsigned char> done;    // the small stream compressed, handed out from done_pos
+    size_t done_pos = 0;
+    bool finished = false;
 };
+
+
+// The whole zlib stream of bytes: compressed with the fixed code, or in
+// stored blocks when that is no smaller.
+void compress_small(isal_deflater *d)
+{
+    const std::vector<unsigned char> &in = d->small;
+    const size_t stored = 2 + (in.size() / 65535 + 1) * 5 + in.size() + 4;
+    d->done.resize(stored + 64);
+    isal_zstream zs;
+    isal_deflate_stateless_init(&zs);
+    zs.level = 0;
+    zs.gzip_flag = IGZIP_ZLIB;
+    zs.end_of_stream = 1;
+    zs.flush = NO_FLUSH;
+    zs.next_in = const_cast<uint8_t *>(in.data());
+    zs.avail_in = uint32_t(in.size());
+    zs.next_out = d->done.data();
+    zs.avail_out = uint32_t(stored);  // no room for more than the stored form
+    if (isal_deflate_stateless(&zs) == COMP_OK) {
+        d->done.resize(zs.total_out);
+        return;
+    }
+    unsigned char *p = d->done.data();
+    *p++ = 0x78;
+    *p++ = 0x01;
+    size_t off = 0;
+    do {
+        size_t n = std::min<size_t>(65535, in.size() - off);
+        *p++ = off + n == in.size() ? 1 : 0;
+        p[0] = uint8_t(n);
+        p[1] = uint8_t(n >> 8);
+        p[2] = uint8_t(~n);
+        p[3] = uint8_t(~n >> 8);
+        p += 4;
+        memcpy(p, in.data() + off, n);
+        p += n;
+        off += n;
+    } while (off < in.size());
+    uint32_t adler = isal_adler32(1, in.data(), in.size());
+    for (int i = 3; i >= 0; --i)
+        *p++ = uint8_t(adler >> (8 * i));
+    d->done.resize(size_t(p - d->done.data()));
+}
 
 int isal_deflate_step(zlib_stream *s, uInt &in, uInt &out, int flush)
 {
     auto *d = static_cast<isal_deflater *>(s->isal);
+    if (d->gathering) {
+        if (d->small.size() + in <= SMALL_STREAM) {
+            d->small.insert(d->small.end(), s->next_in, s->next_in + in);
+            in = 0;
+            if (flush != Z_FINISH)
+                return Z_OK;
+            d->gathering = false;
+            compress_small(d);
+            d->finished = true;
+        } else {
+            d->gathering = false;  // larger than it said: streamed after all
+        }
+    }
+    if (d->finished) {
+        size_t n = std::min<size_t>(out, d->done.size() - d->done_pos);
+        memcpy(s->next_out, d->done.data() + d->done_pos, n);
+        d->done_pos += n;
+        out -= uInt(n);
+        return d->done_pos == d->done.size() ? Z_STREAM_END : Z_OK;
+    }
+    if (d->small_pos < d->small.size()) {
+        // The gathered bytes go first; the caller's wait until they are in.
+        d->zs.next_in = d->small.data() + d->small_pos;
+        d->zs.avail_in = uint32_t(d->small.size() - d->small_pos);
+        d->zs.next_out = s->next_out;
+        d->zs.avail_out = out;
+        d->zs.flush = NO_FLUSH;
+        d->zs.end_of_stream = 0;
+        if (isal_deflate(&d->zs) != COMP_OK)
+            return Z_STREAM_ERROR;
+        d->small_pos = d->small.size() - d->zs.avail_in;
+        bool progress = d->zs.avail_out != out || d->zs.avail_in == 0;
+        out = d->zs.avail_out;
+        return progress ? Z_OK : Z_BUF_ERROR;
+    }
     d->zs.next_in = const_cast<uint8_t *>(s->next_in);
     d->zs.avail_in = in;
     d->zs.next_out = s->next_out;
@@ -128,8 +221,11 @@ int zlib_stream_set_engine(int engine)
 
 int zlib_stream_get_engine() { return default_engine; }
 
-int zlib_stream_deflate_begin(zlib_stream *s, int level)
+int zlib_stream_deflate_begin(zlib_stream *s, int level) { return zlib_stream_deflate_begin_sized(s, level, UINT64_MAX); }
+
+int zlib_stream_deflate_begin_sized(zlib_stream *s, int level, uint64_t expected)
 {
+    (void)expected;  // zlib's own start costs little: only ISA-L's streams use it
     memset(s, 0, sizeof *s);
     s->engine = default_engine;
 #ifdef QUORVAULT_WITH_ISAL
@@ -142,6 +238,7 @@ int zlib_stream_deflate_begin(zlib_stream *s, int level)
         d->zs.level_buf = d->level_buf;
         d->zs.level_buf_size = sizeof d->level_buf;
         d->zs.gzip_flag = IGZIP_ZLIB;
+        d->gathering = level > 0 && expected <= SMALL_STREAM;
         s->isal = d;
         return Z_OK;
     }

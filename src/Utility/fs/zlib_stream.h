@@ -25,6 +25,9 @@ struct zlib_stream {
 // Each returns the status in zlib's terms (Z_OK, Z_STREAM_END, Z_BUF_ERROR
 // when no progress was possible, Z_DATA_ERROR for a damaged stream, ...).
 int zlib_stream_deflate_begin(zlib_stream *s, int level);  // zeroes the record
+// The same for a stream of about expected bytes (UINT64_MAX: unknown); a
+// small one may be compressed whole at its end, to the same format.
+int zlib_stream_deflate_begin_sized(zlib_stream *s, int level, uint64_t expected);
 int zlib_stream_deflate(zlib_stream *s, int flush);
 int zlib_stream_deflate_end(zlib_stream *s);
 int zlib_stream_inflate_begin(zlib_stream *s);             // zeroes the record

@@ -2,6 +2,10 @@
 // a full device.
 #include "vault_fixture.h"
 
+#include "cipher.h"
+
+#include <zlib.h>
+
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -9,6 +13,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -298,6 +304,68 @@ TEST_F(FileTest, FullDevice)
 
 // A drive that fills up during an overwrite or inside a batch: the call fails
 // with ENOSPC and everything committed before reads as it was.
+// Small files are compressed whole at their close, or stored when that is
+// no smaller; a file longer than it declared is streamed after all. Each
+// object is one zlib stream that plain zlib inflates to the header and the
+// data.
+TEST_F(FileTest, SmallFilesAreOneZlibStream)
+{
+    std::vector<unsigned char> text(40000);
+    std::mt19937 gen(3);
+    for (auto &b : text)
+        b = static_cast<unsigned char>("the vault, the drive "[gen() % 21]);
+    const auto noise = random_bytes(5000, 8);
+    struct {
+        const char *what;
+        std::vector<unsigned char> data;
+        uint64_t declared;
+    } cases[] = {
+        {"empty", {}, 0},
+        {"random", noise, noise.size()},
+        {"text", {text.begin(), text.begin() + 12000}, 12000},
+        {"declared too small", text, 100},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int h = fs_open("f", FS_OPEN_WRITE, c.declared);
+        ASSERT_GE(h, 0);
+        for (size_t off = 0; off < c.data.size(); off += 7000) {
+            int n = int(std::min<size_t>(7000, c.data.size() - off));
+            ASSERT_EQ(fs_write(h, c.data.data() + off, n), n);
+        }
+        ASSERT_EQ(fs_close(h), 0);
+        EXPECT_EQ(get("f"), c.data);
+        auto objs = objects();
+        ASSERT_EQ(objs.size(), 1u);
+        const std::string path = (vault() / objs[0]).string();
+        std::ifstream in(path, std::ios::binary);
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        fs_cipher cipher;
+        ASSERT_EQ(fs_cipher_setup(path.c_str(), &cipher, nullptr, FS_DECRYPT), 0);
+        ASSERT_EQ(fs_cipher_run(&cipher, bytes.data(), bytes.data(), bytes.size()), 0);
+        std::vector<unsigned char> plain(c.data.size() + 64);
+        z_stream z{};
+        ASSERT_EQ(inflateInit(&z), Z_OK);
+        z.next_in = bytes.data();
+        z.avail_in = uInt(bytes.size());
+        z.next_out = plain.data();
+        z.avail_out = uInt(plain.size());
+        EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+        plain.resize(z.total_out);
+        EXPECT_LT(bytes.size() - z.total_in, 16u);  // only the padding follows
+        inflateEnd(&z);
+        std::string header = "blob " + std::to_string(c.declared);
+        std::vector<unsigned char> want(header.begin(), header.end());
+        want.push_back(0);
+        want.insert(want.end(), c.data.begin(), c.data.end());
+        EXPECT_EQ(plain, want);
+        if (std::string(c.what) == "random") {
+            EXPECT_LE(bytes.size(), noise.size() + 48);  // stored, not expanded
+        }
+        ASSERT_EQ(fs_unlink("f"), 0);
+    }
+}
+
 class FullDriveFileTest : public VaultTest {
 protected:
     std::filesystem::path small;
