@@ -66,16 +66,10 @@ bool fail(const char *what, const QString &where)
     return false;
 }
 
-// The raw store: one batch for all encodes, one for all decodes.
-bool rawRound(const QStringList &sources, int bytes, const QString &outFolder, Figures &figures)
+// The raw store: one batch for all encodes, one for all decodes. Each
+// direction is a function of its own, apart in a profile.
+[[gnu::noinline]] bool rawEncode(const QStringList &sources, std::vector<char> &buffer)
 {
-    QTemporaryDir drive;
-    const QByteArray drivePath = drive.path().toUtf8();
-    if (fs_mount(drivePath.constData()) < 0 || fs_mkfs("secret1", "") != 0 || fs_login("secret1") < 0)
-        return fail("raw store: could not make a vault in", drive.path());
-    std::vector<char> buffer(size_t(std::max(bytes, 1)) + 1);
-    QElapsedTimer timer;
-    timer.start();
     bool ok = fs_batch_begin() == 0;
     for (qsizetype i = 0; ok && i < sources.size(); ++i) {
         const int in = ::open(QFile::encodeName(sources[i]).constData(), O_RDONLY | O_CLOEXEC);
@@ -87,16 +81,13 @@ bool rawRound(const QStringList &sources, int bytes, const QString &outFolder, F
         ok = handle >= 0 && fs_write(handle, buffer.data(), int(got)) == got;
         ok = handle >= 0 && fs_close(handle) == 0 && ok;
     }
-    ok = fs_batch_end() == 0 && ok;
-    figures.encode.push_back(double(timer.nsecsElapsed()) / 1e6 / double(sources.size()));
-    if (!ok) {
-        fs_umount();
-        return fail("raw store: encode failed in", drive.path());
-    }
+    return fs_batch_end() == 0 && ok;
+}
 
-    timer.restart();
-    ok = fs_batch_begin() == 0;
-    for (qsizetype i = 0; ok && i < sources.size(); ++i) {
+[[gnu::noinline]] bool rawDecode(qsizetype count, const QString &outFolder, std::vector<char> &buffer)
+{
+    bool ok = fs_batch_begin() == 0;
+    for (qsizetype i = 0; ok && i < count; ++i) {
         const std::string name = "file" + std::to_string(i) + ".txt";
         const fs_handle handle = fs_open(("/" + name).c_str(), FS_OPEN_READ);
         const int got = handle < 0 ? -1 : fs_read(handle, buffer.data(), int(buffer.size()));
@@ -108,7 +99,26 @@ bool rawRound(const QStringList &sources, int bytes, const QString &outFolder, F
         if (out >= 0)
             ok = ::close(out) == 0 && ok;
     }
-    ok = fs_batch_end() == 0 && ok;
+    return fs_batch_end() == 0 && ok;
+}
+
+bool rawRound(const QStringList &sources, int bytes, const QString &outFolder, Figures &figures)
+{
+    QTemporaryDir drive;
+    const QByteArray drivePath = drive.path().toUtf8();
+    if (fs_mount(drivePath.constData()) < 0 || fs_mkfs("secret1", "") != 0 || fs_login("secret1") < 0)
+        return fail("raw store: could not make a vault in", drive.path());
+    std::vector<char> buffer(size_t(std::max(bytes, 1)) + 1);
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = rawEncode(sources, buffer);
+    figures.encode.push_back(double(timer.nsecsElapsed()) / 1e6 / double(sources.size()));
+    if (!ok) {
+        fs_umount();
+        return fail("raw store: encode failed in", drive.path());
+    }
+    timer.restart();
+    ok = rawDecode(sources.size(), outFolder, buffer);
     figures.decode.push_back(double(timer.nsecsElapsed()) / 1e6 / double(sources.size()));
     fs_umount();
     return ok || fail("raw store: decode failed in", drive.path());

@@ -64,10 +64,15 @@ void QVComputerTree::insertChildren(const QVFileWrapperPtr &parent, const QVFile
     if (!parent || children.isEmpty())
         return;
     onOwnerThread([this, parent, children, placement] {
-        QSet<QString> names;
+        // The group's names that the folder lists already.
+        QSet<QString> incoming, names;
+        for (const QVFileWrapperPtr &child : children)
+            if (child)
+                incoming.insert(child->fileName());
         for (const QVFileWrapperPtr &node : parent->allSubFileArray())
             if (node)
-                names.insert(node->fileName());
+                if (const QString name = node->fileName(); incoming.contains(name))
+                    names.insert(name);
         // The run of children with new names goes in at once; a name met
         // before goes through the one-child path.
         QVFileWrapperList fresh;

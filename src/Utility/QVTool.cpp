@@ -268,7 +268,13 @@ qint64 QVTool::changeFileTypeWithName(const QString &name) const
 
 QString QVTool::currentDate() const
 {
-    return QDateTime::currentDateTime().toString(kDateFormat);
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
+    std::lock_guard lock(m_dateMutex);
+    if (second != m_dateSecond) {
+        m_dateText = QDateTime::fromSecsSinceEpoch(second).toString(kDateFormat);
+        m_dateSecond = second;
+    }
+    return m_dateText;
 }
 
 QString QVTool::formattedDate(const QDateTime &date) const

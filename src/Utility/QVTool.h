@@ -129,6 +129,12 @@ private:
 
     std::atomic<double> m_startTime{0.0};
     std::atomic<double> m_transmitSpand{4.0};
+
+    // currentDate's last text and the second it names: a transfer dates
+    // every node, and the local-time conversion is the costly part.
+    mutable std::mutex m_dateMutex;
+    mutable qint64 m_dateSecond = -1;
+    mutable QString m_dateText;
 };
 
 // Display text of a time stamp (seconds since 1970) for lists of dated items:
