@@ -61,9 +61,13 @@ class Journey:
         self.drive = os.path.join(self.tmp, "drive")
         self.home = os.path.join(self.tmp, "home")
         self.probe_file = os.path.join(self.tmp, "probe.json")
+        self.opener_dir = os.path.join(self.tmp, "bin")
+        self.opened = os.path.join(self.tmp, "opened")
         for d in (self.drive, self.home, os.path.join(self.home, "Desktop"),
-                  os.path.join(self.home, "Documents"), os.path.join(self.home, "Downloads")):
+                  os.path.join(self.home, "Documents"), os.path.join(self.home, "Downloads"),
+                  self.opener_dir, self.opened):
             os.makedirs(d, exist_ok=True)
+        self.write_opener()
         self.xvfb = None
         self.app = None
         self.shot_no = 0
@@ -110,9 +114,27 @@ class Journey:
         os.environ["DISPLAY"] = self.display
         self.note("display " + self.display)
 
+    def write_opener(self):
+        # The desktop's opener (xdg-open) as a stand-in that keeps a copy of
+        # each file it is given, so opening a file checks what the program
+        # hands over whether or not the machine has a program for it.
+        path = os.path.join(self.opener_dir, "xdg-open")
+        with open(path, "w") as f:
+            f.write("""#!%s
+import os, shutil, sys, urllib.parse
+target = sys.argv[-1]
+if target.startswith("file:"):
+    target = urllib.parse.unquote(urllib.parse.urlparse(target).path)
+kept = os.path.join(%r, os.path.basename(target))
+shutil.copyfile(target, kept + ".part")
+os.rename(kept + ".part", kept)
+""" % (sys.executable, self.opened))
+        os.chmod(path, 0o755)
+
     def start_app(self):
         env = dict(os.environ)
         env.update({
+            "PATH": self.opener_dir + os.pathsep + os.environ.get("PATH", os.defpath),
             "QUORVAULT_TRIAL_VOLUMES": self.drive,
             "HOME": self.home,
             "QUORVAULT_WIDGET_PROBE": self.probe_file,
@@ -457,10 +479,14 @@ def steps(j):
 
     def open_file():
         j.click(vault_row("notes.txt"), double=True)
-        if shutil.which("xdg-open") is None:
-            # No desktop opener here: the program says no program opens it.
-            reminder("String_190", shot="no-program-opens-it")
-        time.sleep(1.5)
+        opened = os.path.join(j.opened, "notes.txt")
+        end = time.time() + 15
+        while time.time() < end and not os.path.exists(opened):
+            time.sleep(0.2)
+        if not os.path.exists(opened):
+            raise StepFailed("notes.txt was not handed to the opener")
+        if not filecmp.cmp(opened, os.path.join(files_src, "notes.txt"), shallow=False):
+            raise StepFailed("the opened notes.txt differs from the original")
         if not j.app_running():
             raise StepFailed("the program ended")
 
