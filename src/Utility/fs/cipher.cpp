@@ -107,6 +107,18 @@ int fs_cipher_setup(const char *path, fs_cipher *cipher, unsigned char *iv, int 
     return rc;
 }
 
+int fs_cipher_copy(const fs_cipher *from, fs_cipher *to, const unsigned char *iv)
+{
+    if (!to->ctx)
+        to->ctx = EVP_CIPHER_CTX_new();
+    if (!from->ctx || !to->ctx || EVP_CIPHER_CTX_copy(to->ctx, from->ctx) != 1
+        || EVP_CipherInit_ex(to->ctx, nullptr, nullptr, nullptr, iv, -1) != 1) {
+        errno = ENOMEM;
+        return -1;
+    }
+    return 0;
+}
+
 int fs_cipher_run(fs_cipher *cipher, unsigned char *out, const unsigned char *in, size_t len)
 {
     if (!cipher->ctx || len % 16) {

@@ -25,6 +25,11 @@ struct fs_cipher {
 // 0, or -1 with errno (EBADF detached, EINVAL a path that is neither, ENOMEM).
 int fs_cipher_setup(const char *path, fs_cipher *cipher, unsigned char *iv, int direction);
 
+// to gets from's key and direction with the chain started at iv (16 bytes):
+// CBC decryption of any stretch needs only the cipher block before it.
+// 0, or -1 (ENOMEM).
+int fs_cipher_copy(const fs_cipher *from, fs_cipher *to, const unsigned char *iv);
+
 // Encrypts or decrypts len bytes (a multiple of 16); out may equal in.
 // 0, or -1 (EINVAL).
 int fs_cipher_run(fs_cipher *cipher, unsigned char *out, const unsigned char *in, size_t len);

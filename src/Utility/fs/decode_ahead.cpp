@@ -32,6 +32,16 @@ const unsigned char SEGMENT_END[4] = {0, 0, 0xff, 0xff};  // LEN and NLEN of an 
 
 enum job_result { PENDING, CLEAN, FINAL, OTHER };
 
+// STEP bytes of the file, read and decrypted by a worker.
+struct chunk {
+    std::unique_ptr<unsigned char[]> buf{new (std::nothrow) unsigned char[STEP]};
+    int fd = -1;
+    size_t offset = 0;
+    size_t len = 0;
+    bool done = false;
+    bool ok = false;
+};
+
 struct job {
     std::unique_ptr<unsigned char[]> in{new (std::nothrow) unsigned char[JOB_IN_MAX]};
     std::unique_ptr<unsigned char[]> out{new (std::nothrow) unsigned char[JOB_OUT_MAX]};
@@ -95,9 +105,13 @@ struct decode_ahead::impl {
     std::vector<job *> idle;
     std::deque<job *> todo;   // queued, not yet taken by a worker
     std::deque<job *> order;  // queued, not yet used by the caller, in stream order
+    std::vector<std::unique_ptr<chunk>> chunks;
+    std::vector<chunk *> free_chunks;
+    std::deque<chunk *> to_decrypt;
     int fd = -1;              // the part's object file while it is read
     size_t file_len = 0;
-    fs_cipher cipher;         // used by the reader thread only while active
+    fs_cipher cipher;         // the part's key, copied by the workers while active
+    unsigned char iv[16];     // the part's first chain value
     bool active = false;
     bool input_done = false;  // the reader queued the part's last job
     bool reader_busy = false;
@@ -133,12 +147,35 @@ struct decode_ahead::impl {
 
     void reader_run();
     void worker_run();
+    void decrypt(chunk *c, fs_cipher *mine);
     void release_all(std::unique_lock<std::mutex> &lk);
     void remember(const unsigned char *p, size_t n);
     void take_trailer(const unsigned char *p, size_t n);
     bool next_job();
     void drop_cur();
     void produce();
+};
+
+// Reads and decrypts the chunk on a worker: its chain starts at the cipher
+// block before it. A failed or short read leaves it not ok.
+void decode_ahead::impl::decrypt(chunk *c, fs_cipher *mine)
+{
+    unsigned char start[16];
+    c->ok = false;
+    if (c->offset == 0)
+        memcpy(start, iv, sizeof start);
+    else if (!read_exactly(c->fd, start, sizeof start, c->offset - sizeof start))
+        return;
+    c->ok = read_exactly(c->fd, c->buf.get(), c->len, c->offset) && fs_cipher_copy(&cipher, mine, start) == 0
+            && fs_cipher_run(mine, c->buf.get(), c->buf.get(), c->len) == 0;
+}
+
+// State of one part's reading, the reader thread's own.
+struct part_input {
+    std::deque<chunk *> issued;  // handed to the workers, in file order
+    size_t next = 0;             // file offset of the next chunk to hand out
+    bool all_issued = false;
+    bool eof = false;            // no more bytes of the part
 };
 
 void decode_ahead::impl::reader_run()
@@ -153,46 +190,82 @@ void decode_ahead::impl::reader_run()
         const uint64_t gen = generation;
         const int file = fd;
         const size_t flen = file_len;
+        part_input in;
         lk.unlock();
 
         pending.clear();
-        size_t offset = 0, advised = 0;
-        bool eof = false, header = true;
+        size_t head = 0;  // bytes of pending already cut into jobs
+        size_t advised = 0;
+        bool header = true, stopped = false;
         for (;;) {
-            while (!eof && pending.size() < JOB_IN_MAX) {
-                size_t step = std::min(STEP, flen - offset) & ~size_t(15);
-                size_t at = pending.size();
-                // A failed or ragged read ends the input there: the inflater
-                // then finds the stream cut, as a plain reader does.
-                if (!step) {
-                    eof = true;
+            // Chunks are decrypted on the workers a few ahead; they join the
+            // pending bytes in file order. A failed read ends the input there:
+            // the inflater then finds the stream cut, as a plain reader does.
+            while (!in.eof && pending.size() - head < JOB_IN_MAX) {
+                if (head && head >= pending.size() / 2) {
+                    pending.erase(pending.begin(), pending.begin() + long(head));
+                    head = 0;
+                }
+                lk.lock();
+                while (!in.all_issued && !free_chunks.empty()) {
+                    size_t len = std::min(STEP, flen - in.next) & ~size_t(15);
+                    if (!len) {
+                        in.all_issued = true;
+                        break;
+                    }
+                    chunk *c = free_chunks.back();
+                    free_chunks.pop_back();
+                    c->fd = file;
+                    c->offset = in.next;
+                    c->len = len;
+                    c->done = false;
+                    in.next += len;
+                    in.issued.push_back(c);
+                    to_decrypt.push_back(c);
+                    worker_cv.notify_one();
+                }
+                if (in.issued.empty()) {
+                    in.eof = true;
+                    lk.unlock();
                     break;
                 }
+                chunk *c = in.issued.front();
+                reader_cv.wait(lk, [&] { return quit || generation != gen || c->done; });
+                if (quit || generation != gen) {
+                    stopped = true;
+                    lk.unlock();
+                    break;
+                }
+                in.issued.pop_front();
+                lk.unlock();
+                if (c->ok) {
+                    pending.insert(pending.end(), c->buf.get(), c->buf.get() + c->len);
+                } else {
+                    in.eof = true;
+                    in.all_issued = true;
+                }
+                lk.lock();
+                free_chunks.push_back(c);
+                lk.unlock();
                 // Reads from the drive overlap the decryption and the
                 // inflating of what came before.
-                if (offset + ADVISE / 2 >= advised && advised < flen) {
+                if (in.next + ADVISE / 2 >= advised && advised < flen) {
                     posix_fadvise(file, off_t(advised), off_t(ADVISE), POSIX_FADV_WILLNEED);
                     advised += ADVISE;
                 }
-                pending.resize(at + step);
-                if (!read_exactly(file, pending.data() + at, step, offset)
-                    || fs_cipher_run(&cipher, pending.data() + at, pending.data() + at, step) < 0) {
-                    pending.resize(at);
-                    eof = true;
-                    break;
-                }
-                offset += step;
             }
+            if (stopped)
+                break;
             if (header) {  // the two bytes of the zlib header
-                pending.erase(pending.begin(), pending.begin() + std::min<size_t>(2, pending.size()));
+                head += std::min<size_t>(2, pending.size() - head);
                 header = false;
             }
-            if (pending.empty())
+            if (pending.size() == head)
                 break;
-            const size_t window = std::min(pending.size(), JOB_IN_MAX);
-            const void *mark = memmem(pending.data(), window, SEGMENT_END, sizeof SEGMENT_END);
-            size_t cut = mark ? size_t(static_cast<const unsigned char *>(mark) - pending.data()) + sizeof SEGMENT_END
-                              : window;
+            const unsigned char *at = pending.data() + head;
+            const size_t window = std::min(pending.size() - head, JOB_IN_MAX);
+            const void *mark = memmem(at, window, SEGMENT_END, sizeof SEGMENT_END);
+            size_t cut = mark ? size_t(static_cast<const unsigned char *>(mark) - at) + sizeof SEGMENT_END : window;
             lk.lock();
             reader_cv.wait(lk, [&] { return quit || generation != gen || !idle.empty(); });
             if (quit || generation != gen) {
@@ -202,11 +275,11 @@ void decode_ahead::impl::reader_run()
             job *j = idle.back();
             idle.pop_back();
             lk.unlock();
-            memcpy(j->in.get(), pending.data(), cut);
+            memcpy(j->in.get(), at, cut);
             j->in_len = cut;
             j->result = PENDING;
             j->done = false;
-            pending.erase(pending.begin(), pending.begin() + long(cut));
+            head += cut;
             lk.lock();
             todo.push_back(j);
             order.push_back(j);
@@ -215,6 +288,20 @@ void decode_ahead::impl::reader_run()
             lk.unlock();
         }
         lk.lock();
+        // Chunks not yet taken are dropped; those on a worker come back.
+        for (auto it = to_decrypt.begin(); it != to_decrypt.end();) {
+            if (std::find(in.issued.begin(), in.issued.end(), *it) != in.issued.end()) {
+                (*it)->done = true;
+                it = to_decrypt.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        reader_cv.wait(lk, [&] {
+            return std::all_of(in.issued.begin(), in.issued.end(), [](const chunk *c) { return c->done; });
+        });
+        for (chunk *c : in.issued)
+            free_chunks.push_back(c);
         reader_busy = false;
         if (generation == gen)
             input_done = true;
@@ -225,11 +312,25 @@ void decode_ahead::impl::reader_run()
 void decode_ahead::impl::worker_run()
 {
     zlib_raw_inflater *z = zlib_raw_inflater_new(engine);
+    fs_cipher mine;
     std::unique_lock<std::mutex> lk(m);
     for (;;) {
-        worker_cv.wait(lk, [&] { return quit || !todo.empty(); });
+        worker_cv.wait(lk, [&] { return quit || !to_decrypt.empty() || !todo.empty(); });
         if (quit)
             break;
+        if (!to_decrypt.empty()) {  // the reader waits on these first
+            chunk *c = to_decrypt.front();
+            to_decrypt.pop_front();
+            ++workers_busy;
+            lk.unlock();
+            decrypt(c, &mine);
+            lk.lock();
+            c->done = true;
+            --workers_busy;
+            reader_cv.notify_all();
+            done_cv.notify_all();
+            continue;
+        }
         job *j = todo.front();
         todo.pop_front();
         ++workers_busy;
@@ -401,6 +502,13 @@ std::unique_ptr<decode_ahead> decode_ahead::create()
         d->idle.push_back(j.get());
         d->jobs.push_back(std::move(j));
     }
+    for (unsigned i = 0; i < workers + 2; ++i) {
+        auto c = std::unique_ptr<chunk>(new (std::nothrow) chunk);
+        if (!c || !c->buf)
+            return nullptr;
+        d->free_chunks.push_back(c.get());
+        d->chunks.push_back(std::move(c));
+    }
     impl *p = d.get();
     auto ahead = std::unique_ptr<decode_ahead>(new (std::nothrow) decode_ahead(std::move(d)));
     if (!ahead)
@@ -453,7 +561,7 @@ void decode_ahead::start(object_reader *reader, uint64_t limit)
     size_t len = 0, header = 0;
     std::string path;
     if (!object_reader_source(reader, &fd, &len, &path, &header)
-        || fs_cipher_setup(path.c_str(), &d.cipher, nullptr, FS_DECRYPT) < 0) {
+        || fs_cipher_setup(path.c_str(), &d.cipher, d.iv, FS_DECRYPT) < 0) {
         d.through = reader;
         return;
     }
