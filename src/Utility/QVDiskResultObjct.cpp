@@ -146,6 +146,8 @@ QString QVDiskResultObjct::tipsFromErrorEareCode(const QString &errorEare, const
             return QVTool::localized("String_191");
         return fallback;
     case 9:
+        if (code == 11)
+            return QVTool::localized("String_191");
         return code == 1 ? QVTool::localized("String_93") : fallback;
     default:
         return fallback;

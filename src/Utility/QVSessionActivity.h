@@ -6,7 +6,8 @@
 // indexes written into the new folder. So whole-vault work is refused while
 // a transfer has a run (running or paused for an answer) or a call still
 // winding down, and a transfer start is refused while whole-vault work runs;
-// two whole-vault works refuse each other too. Any thread.
+// two whole-vault works refuse each other too. A delete of vault items,
+// whose batch spans several store calls, counts as a transfer. Any thread.
 #include <functional>
 #include <mutex>
 

@@ -286,6 +286,14 @@ void QVVaultTreeService::seperateProtectFolderWrapperLocked(const NodePtr &wrapp
 
 void QVVaultTreeService::removeProtectedFiles(const NodeList &wrappers, const QVTreeComplateBlock &complate)
 {
+    // Its batch holds folder indexes across several store calls, as a
+    // transfer's does: not under a backup, a restore or a format.
+    const QVSessionActivity::Scope work(m_session.activity(), QVSessionActivity::Work::Transfer);
+    if (!work) {
+        if (complate)
+            complate(QVDiskResultObjct(-1, QVErrorEare::Delete, QStringLiteral("11")));
+        return;
+    }
     removeNodes(wrappers, complate, {}, true);
 }
 

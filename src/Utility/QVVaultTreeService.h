@@ -53,7 +53,8 @@ public:
     // Deletes the nodes and everything below them from the store and the
     // tree: files first, then folders deepest first, in one store batch, so
     // each folder index is written once. A failed commit fails the delete;
-    // what it left in the store stays in the tree.
+    // what it left in the store stays in the tree. Refused ("9+1" 11) while
+    // a backup, a restore or a format runs.
     void removeProtectedFiles(const NodeList &wrappers, const QVTreeComplateBlock &complate);
     // removeProtectedFiles, leaving out the files in `gone` (already out of
     // the store and the tree, their removal possibly still queued), inside

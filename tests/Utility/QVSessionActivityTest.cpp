@@ -1,6 +1,7 @@
 // Transfers against backup, restore and format on a real vault: whole-vault
 // work asked for while an encode writes is refused and the vault then reads
-// whole; a transfer asked for while a backup or a restore copies is refused.
+// whole; a transfer or a delete asked for while a backup or a restore copies
+// is refused.
 #include "QVDiskFileManager.h"
 #include "QVDiskResultObjct.h"
 #include "QVFileWrapper.h"
@@ -214,7 +215,7 @@ TEST_F(SessionActivityTest, WholeVaultWorkAskedForWhileAnEncodeWritesIsRefusedAn
     }
 }
 
-TEST_F(SessionActivityTest, ATransferAskedForWhileABackupOrARestoreCopiesIsRefused)
+TEST_F(SessionActivityTest, ATransferOrADeleteAskedForWhileABackupOrARestoreCopiesIsRefused)
 {
     // Several slices to copy, so the progress comes while it copies.
     ASSERT_TRUE(trial.putFile("/dir/big.bin", big));
@@ -234,10 +235,12 @@ TEST_F(SessionActivityTest, ATransferAskedForWhileABackupOrARestoreCopiesIsRefus
                                                 QVFileWrapper::initWithURL(QUrl::fromLocalFile(computer.path())),
                                                 record);
         manager.operateDiskFile({child(top, "a.txt")}, child(top, "dir"), true, record);
+        // A delete's batch spans several store calls too.
+        manager.removeProtectedFiles({child(top, "a.txt")}, record);
         return lines;
     };
     const QStringList refusals = {refusal.arg(QStringLiteral("8+1")), refusal.arg(QStringLiteral("7+1")),
-                                  refusal.arg(QStringLiteral("12+1"))};
+                                  refusal.arg(QStringLiteral("12+1")), refusal.arg(QStringLiteral("9+1"))};
 
     int round = 0;
     for (const bool restoring : {false, true}) {
