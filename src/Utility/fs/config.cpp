@@ -124,15 +124,17 @@ struct parser {
         if (c != '"')
             return false;
         strbuf_append_char(&var, '.');
+        // A NUL would end the name early: the section would pass for
+        // another one. It is a syntax error, as a line end is.
         for (;;) {
             c = next();
-            if (c == '\n')
+            if (c == '\n' || c == '\0')
                 return false;
             if (c == '"')
                 break;
             if (c == '\\') {
                 c = next();
-                if (c == '\n')
+                if (c == '\n' || c == '\0')
                     return false;
             }
             strbuf_append_char(&var, static_cast<char>(c));
@@ -154,6 +156,8 @@ struct parser {
                     return false;
                 return true;
             }
+            if (c == '\0')
+                return false;  // the value would read back cut short
             if (!quote && (c == ';' || c == '#')) {
                 while (next() != '\n') {
                 }
@@ -469,6 +473,32 @@ int copy_mode(int fd, mode_t mode)
     return 0;
 }
 
+int reads_back_fn(const char *name, const char *value, void *data)
+{
+    auto *l = static_cast<lookup *>(data);
+    if (strcmp(name, l->key) == 0) {
+        free(l->value);
+        l->value = strdup(value ? value : "");
+        if (!l->value)
+            return -1;
+    }
+    return 0;
+}
+
+// True when text, read as the file, gives value for key (nullptr: no value).
+bool reads_back(const strbuf *text, const char *key, const char *value)
+{
+    FILE *f = fmemopen(text->len ? text->buf : const_cast<char *>(""), text->len, "r");
+    if (!f)
+        return false;
+    lookup l{key};
+    config_parse_stream(f, reads_back_fn, nullptr, &l);
+    fclose(f);
+    bool same = value ? l.value && strcmp(l.value, value) == 0 : !l.value;
+    free(l.value);
+    return same;
+}
+
 int write_and_commit(exclusive_file *lk, const char *path, const strbuf *text)
 {
     if (write_fully(lk->fd, text->buf, text->len) < 0)
@@ -501,6 +531,8 @@ int config_file_update(const char *path, const char *key, const char *value, boo
             return CONFIG_NOTHING_OR_MULTIPLE;
         append_header(&out, &nkey, base_len);
         append_pair(&out, &nkey, base_len, value);
+        if (!reads_back(&out, nkey.buf, value))
+            return CONFIG_CANNOT_READ;
         return write_and_commit(&lk, path, &out);
     }
 
@@ -573,6 +605,10 @@ int config_file_update(const char *path, const char *key, const char *value, boo
     if (rest > size)
         rest = size;
     append_text(&out, text, rest, size, false);
+    // A file damaged in a way the parse above did not see is never
+    // rewritten into one whose value does not read back.
+    if (!reads_back(&out, nkey.buf, value))
+        return CONFIG_CANNOT_READ;
     return write_and_commit(&lk, path, &out);
 }
 

@@ -136,6 +136,35 @@ TEST_F(ConfigTest, ValuesReadBackAsStored)
     EXPECT_EQ(text.find("[backup]"), text.rfind("[backup]"));
 }
 
+// A file the parser cannot use for the key (a NUL where a name or a value
+// stands) is never answered with a success whose value does not read
+// back; a second store does not add a second line.
+TEST_F(ConfigTest, DamagedFileNeverTakesAValueItLoses)
+{
+    using namespace std::string_literals;
+    const std::string damaged[] = {
+        "[core \"\0\"]"s,
+        "[core \"\0\"]\n\tprompt = old\n"s,
+        "[core \"a\\\0\"]\n"s,
+        "[core]\n\tprompt = a\0b\n"s,
+        "[core]\n\tother = \"x\0\"\n\tprompt = old\n"s,
+        "\0[core]\n"s,
+    };
+    for (const std::string &file : damaged) {
+        spit(path(), file);
+        int rc = fs_config_set("core.prompt", "new");
+        EXPECT_TRUE(rc == 0 ? get("core.prompt") == "new" : rc > 0) << rc << " in " << file;
+        if (rc == 0) {
+            // Once stored, a rewrite replaces the line instead of adding one.
+            std::string once = slurp(path());
+            ASSERT_EQ(fs_config_set("core.prompt", "new"), 0);
+            EXPECT_EQ(slurp(path()), once);
+            ASSERT_EQ(fs_config_set("core.prompt", nullptr), 0);
+            EXPECT_EQ(get("core.prompt"), NONE);
+        }
+    }
+}
+
 TEST_F(ConfigTest, LockFileBlocksAndModeIsKept)
 {
     spit(path(), "[core]\n\tprompt = x\n");
