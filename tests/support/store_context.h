@@ -6,6 +6,9 @@
 #include "sha1.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 
@@ -20,5 +23,9 @@ inline void fill_store_context(const std::string &vault, const char *password)
     sha1_digest(password, strlen(password), c.password_key);
     sha1_digest("master", 6, c.master_key);
     c.master_loaded = 1;
+    // Changes need the vault's claim, as after fs_mount.
+    c.claim_fd = open(vault.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (c.claim_fd >= 0)
+        flock(c.claim_fd, LOCK_EX | LOCK_NB);
     fs_ctx = &c;
 }

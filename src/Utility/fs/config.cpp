@@ -4,6 +4,7 @@
 #include "durable.h"
 #include "fs_mapping.h"
 #include "batch.h"
+#include "fs_lookup.h"
 #include "lockfile.h"
 
 #include <cerrno>
@@ -627,5 +628,7 @@ int fs_config_set(const char *key, const char *value)
     // Under the store's lock no other writer of this program runs, and the
     // claim keeps other programs out: a lock standing now is stale.
     store_call call;
-    return config_file_update(path.buf, key, value, fs_ctx->claim_fd >= 0);
+    if (fs_hold_claim() < 0)
+        return CONFIG_LOCKED;
+    return config_file_update(path.buf, key, value, true);
 }

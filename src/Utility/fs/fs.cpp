@@ -92,6 +92,15 @@ void release_claim()
     fs_context_instance.claim_fd = -1;
 }
 
+// True when the claim is held on the folder that now stands at the vault
+// path (a restore swaps the folder while the store stays attached).
+bool claim_on_vault_folder()
+{
+    struct stat claimed, now;
+    return fstat(fs_ctx->claim_fd, &claimed) == 0 && lstat(fs_ctx->vault_path, &now) == 0
+           && claimed.st_dev == now.st_dev && claimed.st_ino == now.st_ino;
+}
+
 void clear_context()
 {
     free(fs_context_instance.vault_path);
@@ -120,6 +129,20 @@ int store_hint(const char *hint)
 }
 
 } // namespace
+
+int fs_hold_claim()
+{
+    if (fs_ctx->claim_fd >= 0 && claim_on_vault_folder())
+        return 0;
+    release_claim();
+    if (claim_vault() < 0)
+        return -1;
+    if (fs_ctx->claim_fd < 0) {
+        errno = ENOENT;  // no vault folder yet: fs_mkfs makes and claims it
+        return -1;
+    }
+    return 0;
+}
 
 int fs_mount(const char *mount_path)
 {
@@ -237,6 +260,10 @@ int fs_login(const char *password)
         return -1;
     }
     store_call call;
+    // A program that did not get the claim does not sign in: another one
+    // holds the vault (made it after both attached, say).
+    if (fs_hold_claim() < 0 && errno != ENOENT)
+        return -1;
     if (batch_is_explicit() && batch_commit() < 0)
         return -1;
     batch_bypass bypass;
@@ -252,6 +279,8 @@ int fs_passwd(const char *old_password, const char *new_password, const char *hi
         return -1;
     }
     store_call call;
+    if (fs_hold_claim() < 0)
+        return -1;
     if (batch_is_explicit() && batch_commit() < 0)
         return -1;
     batch_bypass bypass;

@@ -44,6 +44,13 @@
 // pulled at that instant) leaves it to the drive which of the two it kept.
 // After a failed batch commit, each file of the batch stands whole or as it
 // was before the batch; nothing committed earlier is lost.
+//
+// The claim. fs_login and every change (fs_open for writing, fs_unlink,
+// fs_rename, fs_mkdir, fs_rmdir, fs_passwd, fs_config_set) need the
+// exclusive claim on the vault folder; one made or swapped in after
+// attaching is claimed then. They fail with EBUSY (fs_config_set -1) while
+// another program holds it, and a change fails with ENOENT while there is
+// no vault folder (fs_mkfs makes one).
 
 // A file's contents are cut into parts of this many bytes; part n >= 1 is
 // listed in the folder index as "name?n" and hidden from listings.
@@ -106,7 +113,7 @@ int fs_mkfs(const char *password, const char *hint);
 // index reads as an empty folder: 0 for any password); -1:
 //   EACCES wrong password or damaged root index (previous key kept);
 //   EBADF not attached, nullptr password, root index shorter than 32 bytes;
-//   ENOMEM.
+//   EBUSY another program holds the vault; ENOMEM.
 int fs_login(const char *password);
 
 // Changes the password: as fs_login with old_password, then stores hint as

@@ -264,24 +264,32 @@ fs_dirlist *opendir_in(const char *path)
 int fs_unlink(const char *path)
 {
     store_call call;
+    if (!(fs_attached_with(path)) || fs_hold_claim() < 0)
+        return -1;
     return call.done(unlink_in(path));
 }
 
 int fs_rename(const char *old_path, const char *new_path)
 {
     store_call call;
+    if (!(fs_attached_with(old_path) && fs_attached_with(new_path)) || fs_hold_claim() < 0)
+        return -1;
     return call.done(rename_in(old_path, new_path));
 }
 
 int fs_mkdir(const char *path)
 {
     store_call call;
+    if (!(fs_attached_with(path)) || fs_hold_claim() < 0)
+        return -1;
     return call.done(mkdir_in(path));
 }
 
 int fs_rmdir(const char *path)
 {
     store_call call;
+    if (!(fs_attached_with(path)) || fs_hold_claim() < 0)
+        return -1;
     return call.done(rmdir_in(path));
 }
 

@@ -371,6 +371,8 @@ int fs_file_finish(fs_handle_slot *s)
 fs_handle fs_open(const char *path, int mode, uint64_t size)
 {
     store_call call;
+    if (mode == FS_OPEN_WRITE && fs_attached_with(path) && fs_hold_claim() < 0)
+        return -1;
     strbuf folder, name;
     dir_index ix;
     if (fs_lookup_parent(path, &ix, &folder, &name) < 0)

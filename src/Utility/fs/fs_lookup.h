@@ -28,6 +28,12 @@ int fs_lookup_folder(dir_index *ix, const strbuf *folder);
 // attached EBADF. true when both pass.
 bool fs_attached_with(const char *path);
 
+// The exclusive claim on the vault folder, which every change needs: taken
+// now when the folder was made after attaching or swapped meanwhile. 0, or
+// -1 with errno: EBUSY another program holds it, ENOENT no vault folder.
+// Called under a store call, attached.
+int fs_hold_claim();
+
 // Checks path as fs_attached_with does, splits it as fs_split_path does and
 // loads its folder into ix. 0, or -1 with errno.
 int fs_lookup_parent(const char *path, dir_index *ix, strbuf *folder, strbuf *name);

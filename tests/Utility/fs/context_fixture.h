@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 class ContextTest : public ::testing::Test {
@@ -38,6 +39,8 @@ protected:
         free(c.vault_path);
         free(c.index_name);
         free(c.config_name);
+        if (c.claim_fd >= 0)
+            close(c.claim_fd);
         c = fs_context{};
         fs_ctx = saved;
         std::error_code ec;

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -160,6 +162,69 @@ TEST_F(HostileTest, ClaimAndStaleLocks)
     EXPECT_EQ(fs_passwd("secret", "other", "other hint"), -1);
     EXPECT_EQ(fs_login("secret"), 1);
     EXPECT_EQ(fails([] { return fs_login("other"); }), EACCES);
+}
+
+// Two programs attach to a drive with no vault yet; one makes the vault and
+// holds it. The other can neither make it, sign in nor change anything
+// until the first lets go.
+TEST_F(HostileTest, ProgramWithoutTheClaimNeitherSignsInNorChanges)
+{
+    ASSERT_EQ(fs_umount(), 0);
+    std::filesystem::remove_all(vault());
+    ASSERT_EQ(fs_mount(drive.c_str()), ENOENT);
+    int sv[2];  // parent's end, child's end
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    auto signal = [](int fd) { return send(fd, "x", 1, MSG_NOSIGNAL) == 1; };
+    auto await = [](int fd) { char c; return recv(fd, &c, 1, 0) == 1; };
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(sv[0]);
+        fs_umount();  // the parent's attach, inherited
+        int step = 1;
+        auto expect_busy = [&](int r) {
+            if (r != -1 || errno != EBUSY)
+                _exit(step);
+            ++step;
+        };
+        if (fs_mount(drive.c_str()) != ENOENT || !signal(sv[1]) || !await(sv[1]))
+            _exit(100);
+        expect_busy(fs_mkfs("other", "other hint"));
+        expect_busy(fs_login("other"));
+        expect_busy(fs_login("secret"));
+        expect_busy(fs_mkdir("d"));
+        expect_busy(fs_open("f", FS_OPEN_WRITE, 1));
+        expect_busy(fs_config_set("core.prompt", "taken"));
+        expect_busy(fs_passwd("secret", "other", "h"));
+        expect_busy(fs_rename("kept", "gone"));
+        expect_busy(fs_unlink("kept"));
+        // Once the first program detaches, this one may sign in.
+        if (!signal(sv[1]) || !await(sv[1]))
+            _exit(101);
+        if (fs_login("secret") != 1 || fs_mkdir("d") != 0)
+            _exit(102);
+        fs_umount();
+        _exit(0);
+    }
+    close(sv[1]);
+    // A child that ended early closes its end: the waits below then fail.
+    ASSERT_TRUE(await(sv[0]));
+    ASSERT_EQ(fs_mkfs("secret", "hint"), 0);
+    ASSERT_TRUE(put("kept", {'k'}));
+    ASSERT_TRUE(signal(sv[0]));
+    EXPECT_TRUE(await(sv[0]));
+    EXPECT_EQ(list(""), (std::vector<listed>{{FS_DT_FILE, 1, "kept"}}));
+    char *hint = fs_get_prompt();
+    EXPECT_STREQ(hint, "hint");
+    free(hint);
+    ASSERT_EQ(fs_umount(), 0);
+    signal(sv[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that did not fail with EBUSY";
+    close(sv[0]);
+    ASSERT_EQ(fs_mount(drive.c_str()), 0);
+    EXPECT_EQ(fs_login("secret"), 2);
 }
 
 // A folder index that lists itself or an ancestor: walks refuse the folder
