@@ -392,6 +392,8 @@ int index_read(dir_index *ix, const char *prefix, const char *path)
     if (index_prepare(ix, prefix, path) < 0)
         return -1;
     descriptor file;
+    if (path_folder_not_link(path) < 0)
+        return -1;
     file.fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (file.fd < 0)
         return errno == ENOENT ? 0 : -1;

@@ -1,5 +1,7 @@
 #include "durable.h"
 
+#include "path.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -28,7 +30,7 @@ int fsync_fully(int fd)
 
 int fs_open_create(const char *path, int flags, int mode)
 {
-    if (fs_before("create", path) < 0)
+    if (fs_before("create", path) < 0 || path_folder_not_link(path) < 0)
         return -1;
     return open(path, flags | O_NOFOLLOW | O_CLOEXEC, mode);
 }

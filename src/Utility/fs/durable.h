@@ -25,7 +25,8 @@ inline int fs_before(const char *op, const char *path)
 }
 
 // open(2) for creating a store file: the hook, then open with O_NOFOLLOW so a
-// link planted at path is never written through (ELOOP).
+// link planted at path, or standing for its folder, is never written
+// through (ELOOP).
 int fs_open_create(const char *path, int flags, int mode);
 
 // Writes all len bytes (retrying short writes and EINTR). 0, or -1 with errno;

@@ -51,6 +51,11 @@
 // attaching is claimed then. They fail with EBUSY (fs_config_set -1) while
 // another program holds it, and a change fails with ENOENT while there is
 // no vault folder (fs_mkfs makes one).
+//
+// An object folder (".Quorvault/xx") that is a symbolic link counts as a
+// linked object: nothing in it is read, made, rewritten or removed through
+// it. Reading, writing or unlinking a file or folder kept there fails with
+// ELOOP; fs_rmdir drops the folder's name and leaves its index where it is.
 
 // A file's contents are cut into parts of this many bytes; part n >= 1 is
 // listed in the folder index as "name?n" and hidden from listings.

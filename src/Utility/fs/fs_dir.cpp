@@ -60,6 +60,14 @@ int unlink_in(const char *path)
         errno = r == 2 ? EISDIR : EINVAL;
         return -1;
     }
+    // A part whose object folder is a link is out of reach, as for reading:
+    // the file stays, nothing is removed through the link.
+    for (const std::string &part : fs_existing_parts(&ix, name.buf, name.len, size)) {
+        strbuf object;
+        object_file_path(&object, ix.entries[index_find_name(&ix, part.data(), part.size())]->id);
+        if (path_folder_not_link(object.buf) < 0)
+            return -1;
+    }
     fs_drop_parts(&ix, name.buf, name.len, size);
     return index_close(&ix);
 }

@@ -168,6 +168,8 @@ int object_file_open_read(const unsigned char *id, size_t *len)
 {
     strbuf path;
     object_file_path(&path, id);
+    if (path_folder_not_link(path.buf) < 0)
+        return -1;
     int fd = open(path.buf, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;

@@ -279,8 +279,23 @@ int mkdir_tolerant(const char *path)
     return -1;
 }
 
+int path_folder_not_link(const char *path)
+{
+    const char *slash = strrchr(path, '/');
+    if (!slash || slash == path)
+        return 0;
+    struct stat st;
+    if (lstat(std::string(path, static_cast<size_t>(slash - path)).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        errno = ELOOP;
+        return -1;
+    }
+    return 0;
+}
+
 int path_remove_with_parents(const char *path)
 {
+    if (path_folder_not_link(path) < 0)
+        return -1;
     if (fs_before("unlink", path) < 0)
         return -1;
     if (unlink(path) < 0 && errno != ENOENT && errno != ENOTDIR)

@@ -28,4 +28,9 @@ void strbuf_drop_last_component(strbuf *sb);
 size_t path_root_length(const char *path);         // length of the root part, 0 for none
 
 int mkdir_tolerant(const char *path);              // mode 0777; 0 when it exists already (ELOOP a link)
+// Removes path, then its emptied folders upward. 0, or -1 with errno (ELOOP
+// its folder is a link: nothing is removed through one).
 int path_remove_with_parents(const char *path);
+// -1 with ELOOP when the folder holding path is a symbolic link, else 0: a
+// file in an object folder is never read, made or removed through a link.
+int path_folder_not_link(const char *path);

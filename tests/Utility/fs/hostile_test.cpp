@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -85,6 +86,54 @@ TEST_F(HostileTest, LinksAreNeverFollowed)
     std::filesystem::create_symlink(drive / "elsewhere", other / ".Quorvault");
     EXPECT_EQ(fails([&] { return fs_mount(other.c_str()); }), ELOOP);
     EXPECT_EQ(fs_mount(drive.c_str()), 0);  // still detached before, so this attaches
+}
+
+// Every object folder (.Quorvault/xx/) replaced by a link to a folder off
+// the drive: nothing is read, made, rewritten or removed through one.
+TEST_F(HostileTest, LinkedObjectFoldersAreNeverFollowed)
+{
+    ASSERT_TRUE(put("f", {'f'}));
+    ASSERT_EQ(fs_mkdir("d"), 0);
+    ASSERT_TRUE(put("d/g", {'g'}));
+    ASSERT_EQ(fs_umount(), 0);
+    const auto outside = drive / "outside";
+    std::filesystem::create_directory(outside);
+    for (int i = 0; i < 256; ++i) {
+        char name[3];
+        snprintf(name, sizeof name, "%02x", i);
+        const auto folder = vault() / name;
+        if (std::filesystem::exists(folder))
+            std::filesystem::rename(folder, outside / name);
+        else
+            std::filesystem::create_directory(outside / name);
+        std::filesystem::create_symlink(outside / name, folder);
+    }
+    auto snapshot = [&] {
+        std::map<std::string, std::string> files;
+        for (auto &e : std::filesystem::recursive_directory_iterator(outside))
+            if (e.is_regular_file())
+                files[e.path().string()] = slurp(e.path());
+        return files;
+    };
+    const auto before = snapshot();
+    ASSERT_EQ(before.size(), 3u);
+
+    ASSERT_EQ(fs_mount(drive.c_str()), 0);
+    ASSERT_EQ(fs_login("secret"), 2);  // the top index stands in the vault folder itself
+    EXPECT_EQ(list("").size(), 2u);
+    EXPECT_EQ(fails([] { return fs_opendir("d") ? 0 : -1; }), ELOOP);
+    EXPECT_EQ(fails([] { return fs_open("f", FS_OPEN_READ); }), ELOOP);
+    EXPECT_EQ(fails([] { return fs_open("d/g", FS_OPEN_READ); }), ELOOP);
+    EXPECT_EQ(fails([] { return fs_unlink("f"); }), ELOOP);
+    EXPECT_EQ(fails([] { return fs_mkdir("new"); }), ELOOP);
+    EXPECT_EQ(fails([] { return fs_open("new", FS_OPEN_WRITE, 1); }), ELOOP);
+    EXPECT_EQ(fails([] { return fs_open("d/x", FS_OPEN_WRITE, 1); }), ELOOP);
+    EXPECT_EQ(fails([] { return fs_rename("d/g", "d/h"); }), ELOOP);
+    // Removing the folder takes its name out of the vault; its index, off
+    // the drive, stays where it is.
+    EXPECT_EQ(fs_rmdir("d"), 0);
+    EXPECT_EQ(list("").size(), 1u);
+    EXPECT_EQ(snapshot(), before);
 }
 
 // A declared size near 2^64 (a damaged entry) is walked only as far as the
