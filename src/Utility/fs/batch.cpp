@@ -596,3 +596,21 @@ bool moves_record_holds(const unsigned char *id)
     load_record();
     return state().record.count(hex_of(id)) > 0;
 }
+
+std::set<std::string> moves_record_ids()
+{
+    std::lock_guard<std::recursive_mutex> lock(state().tree);
+    load_record();
+    return state().record;
+}
+
+int moves_record_replace(const std::set<std::string> &ids)
+{
+    std::lock_guard<std::recursive_mutex> lock(state().tree);
+    batch_state &s = state();
+    load_record();
+    if (ids == s.record)
+        return 0;
+    s.record = ids;
+    return write_record(ids);
+}

@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <set>
+#include <string>
 
 struct dir_index;
 
@@ -96,3 +98,8 @@ bool batch_over_bound();
 // Objects named twice after an interrupted move ("moves" in the vault
 // folder): removing one name keeps the object. For tests and the commit.
 bool moves_record_holds(const unsigned char *id);
+// The record's ids (lower-case hex), and its rewrite with ids (removed when
+// empty; 0 or -1 with errno). For the reclaim at sign-in, which keeps only
+// the ids that two entries still name.
+std::set<std::string> moves_record_ids();
+int moves_record_replace(const std::set<std::string> &ids);

@@ -13,6 +13,7 @@ struct fs_context {
     unsigned char master_key[SHA1_DIGEST_SIZE] = {};
     int master_loaded = 0;
     int claim_fd = -1;             // the vault folder, locked exclusively while attached
+    int orphans_reclaimed = 0;     // the first sign-in of this attach gave back orphaned objects
 };
 
 extern fs_context fs_context_instance;  // the one instance

@@ -9,6 +9,7 @@
 #include "fs_file.h"
 #include "handle_table.h"
 #include "path.h"
+#include "reclaim.h"
 #include "sha1.h"
 #include "strbuf.h"
 
@@ -269,7 +270,14 @@ int fs_login(const char *password)
     batch_bypass bypass;
     batch_forget_indexes();
     dir_index root;
-    return verify_password(password, &root);
+    int count = verify_password(password, &root);
+    // Objects a pulled drive or a killed program left unnamed are given
+    // back once per attach; a failure costs only the space.
+    if (count >= 0 && !fs_ctx->orphans_reclaimed && reclaim_possible()) {
+        fs_ctx->orphans_reclaimed = 1;
+        reclaim_orphans();
+    }
+    return count;
 }
 
 int fs_passwd(const char *old_password, const char *new_password, const char *hint)

@@ -93,6 +93,25 @@ fs_handle_slot *handle_slot(fs_handle h)
     return block ? &block->slots[h % FS_HANDLE_BLOCK_SLOTS] : nullptr;
 }
 
+bool handle_table_may_write()
+{
+    std::lock_guard<std::mutex> guard(search_lock);
+    for (auto &entry : blocks) {
+        fs_handle_block *block = entry.load(std::memory_order_acquire);
+        if (!block)
+            continue;
+        for (auto &slot : block->slots) {
+            if (!slot.mutex.try_lock())
+                return true;
+            const bool writing = slot.in_use && slot.mode == FS_OPEN_WRITE;
+            slot.mutex.unlock();
+            if (writing)
+                return true;
+        }
+    }
+    return false;
+}
+
 void handle_table_clear_with(void (*fn)(fs_handle_slot *, void *), void *data)
 {
     std::lock_guard<std::mutex> guard(search_lock);

@@ -65,6 +65,11 @@ fs_handle handle_alloc();
 // may be free: check in_use under its mutex.
 fs_handle_slot *handle_slot(fs_handle h);
 
+// True when a handle may be open for writing: a slot in use for writing, or
+// one whose mutex a call holds. Under the store's tree lock (fs_open and
+// fs_close take it to change a slot's use).
+bool handle_table_may_write();
+
 // Calls fn on each slot still in use, with its mutex held, then frees every
 // block and empties the table. For detaching.
 template <typename Fn> void handle_table_clear(Fn fn);
