@@ -8,6 +8,7 @@
 #include "fs.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -77,6 +78,7 @@ void QVDiskFileManager::startManagerWithDiskPath(const QString &path, const QVDi
         return;
     }
     int r;
+    int mountErrno = 0;
     {
         const auto lock = m_store.hold();
         // A restore cut short (a crash, a pulled plug) is put right before
@@ -85,6 +87,7 @@ void QVDiskFileManager::startManagerWithDiskPath(const QString &path, const QVDi
         if (!mountSucess())
             QVBackupService::mendInterruptedRestore(path);
         r = fs_mount(path.toUtf8().constData());
+        mountErrno = errno;
         if (r == 0 || r == ENOENT) {
             m_session.setMountSucess(true);
             m_session.setCurrentDiskPath(path);
@@ -94,8 +97,16 @@ void QVDiskFileManager::startManagerWithDiskPath(const QString &path, const QVDi
         finish(complateBlock, QVDiskResultObjct(1, QString(), QString()));
     else if (r == ENOENT)  // attached, no vault yet
         finish(complateBlock, QVDiskResultObjct(0, QString(), QString()));
-    else
-        finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::MountStore, QStringLiteral("fs_mount--%1").arg(r)));
+    else {
+        // The raw code goes to the log; a second copy of the program on the
+        // drive (the store's claim is taken) is told in words.
+        const QString code = QStringLiteral("fs_mount--%1").arg(r);
+        qInfo().noquote() << QStringLiteral("%1 errno %2").arg(code).arg(mountErrno);
+        QVDiskResultObjct result(-1, QVErrorEare::MountStore, code);
+        if (r < 0 && mountErrno == EBUSY)
+            result.setErrorTips(QVTool::localized("String_195"));
+        finish(complateBlock, result);
+    }
 }
 
 void QVDiskFileManager::createAccountWithPassword(const QString &password, const QString &tip,

@@ -45,6 +45,9 @@ public:
 
     // The user message for an error area and code.
     static QString tipsFromErrorEareCode(const QString &errorEare, const QString &errorCode);
+    // Replaces the message of a failure whose reason the code text cannot
+    // carry (the store's errno); the area and code stay.
+    void setErrorTips(const QString &tips) { m_errorDic.insert(DiskErrorTipsKey, tips); }
 
     bool isSuccess() const { return m_isSuccess; }
     // "DiskErrorEareKey" (text), "DiskErrorCodeKey" (int), "DiskErrorTipsKey"

@@ -11,6 +11,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <optional>
 #include <thread>
@@ -135,6 +139,29 @@ TEST_F(SessionTest, AttachAnswersWhetherTheVaultExists)
     Outcome again = attach(drive.path());
     EXPECT_TRUE(again.success);
     EXPECT_EQ(again.successCode, 1); // the vault is there now
+}
+
+// A second copy of the program on the drive (another process holds the
+// vault's claim) is refused in words, in either language; the dictionary
+// keeps the store's code.
+TEST_F(SessionTest, SecondCopyOfTheProgramIsRefusedInWords)
+{
+    makeVault(QStringLiteral("abc123"), QString());
+    const int other = ::open(QFile::encodeName(vaultFolder()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const QString language = QVTool::shareTool().languageName();
+    for (const char *lang : {"en", "zh-Hans"}) {
+        QVTool::shareTool().setLanguageName(QString::fromLatin1(lang));
+        const Outcome refused = attach(drive.path());
+        expectFailure(refused, "1+0", -1, text("String_195"));
+        EXPECT_FALSE(refused.tips.isEmpty()) << lang;
+        EXPECT_FALSE(refused.tips.contains(QLatin1String("fs_mount"))) << lang;
+        EXPECT_FALSE(manager.mountSucess());
+    }
+    QVTool::shareTool().setLanguageName(language);
+    ::close(other);
+    EXPECT_EQ(attach(drive.path()).successCode, 1);
 }
 
 TEST_F(SessionTest, AccountOperationsCheckInOrderBeforeTheStore)
