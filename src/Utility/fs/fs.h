@@ -16,10 +16,11 @@
 // handle of a large file (4 MiB or more, FS_PIPELINE_MIN_SIZE, on two cores
 // or more) keeps threads of its own: one open for writing deflates on worker
 // threads (up to four with ISA-L, eight with zlib), encrypts on one more and
-// writes on another (its encode pipeline); one open for reading decrypts and
-// inflates ahead of the caller on one thread (its read-ahead). They start in
-// fs_open and are joined before the fs_close that ends the handle returns, or
-// the fs_umount that closes it; none outlives its handle.
+// writes on another (its encode pipeline); one open for reading reads and
+// decrypts ahead of the caller on one thread and inflates on up to four more
+// (its read-ahead). They start in fs_open and are joined before the fs_close
+// that ends the handle returns, or the fs_umount that closes it; none
+// outlives its handle.
 // Calls that read or change folder indexes run one at a time under the
 // store's own lock. A handle's fs_read / fs_write / fs_close hold that
 // handle's own mutex. Every call below other than fs_mount fails with EBADF
