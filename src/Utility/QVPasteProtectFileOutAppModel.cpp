@@ -319,24 +319,34 @@ void QVCutDelivery::settle()
 
 // ---- QMimeData ----
 
+// Offered, and answered with no text: a text paste (into one of our own fields
+// or another program's) would otherwise take the URL list as the text, since
+// the toolkit falls back to any "text/" format, and decode the items for it.
+static const QString PlainTextType = QStringLiteral("text/plain");
+
 QStringList QVPasteProtectFileOutAppModel::formats() const
 {
     QStringList all = writableTypesForPasteboard();
     for (const QString &format : QMimeData::formats())
         if (!all.contains(format))
             all.append(format);
+    if (!all.contains(PlainTextType))
+        all.append(PlainTextType);
     return all;
 }
 
 bool QVPasteProtectFileOutAppModel::hasFormat(const QString &mimeType) const
 {
-    return writableTypesForPasteboard().contains(mimeType) || QMimeData::hasFormat(mimeType);
+    return writableTypesForPasteboard().contains(mimeType) || mimeType == PlainTextType
+        || QMimeData::hasFormat(mimeType);
 }
 
 QVariant QVPasteProtectFileOutAppModel::retrieveData(const QString &mimeType, QMetaType type) const
 {
     if (mimeType == CustomWriteType)
         return QByteArray("1");  // a mark only: asking for it decodes nothing
+    if (mimeType == PlainTextType && !QMimeData::formats().contains(mimeType))
+        return QByteArray("");  // empty but not null, so the toolkit does not fall back to the URLs
     if (mimeType != FileUrlType && mimeType != CopiedFilesType)
         return QMimeData::retrieveData(mimeType, type);
     // Qt asks through a const call; the decode state is this object's own.

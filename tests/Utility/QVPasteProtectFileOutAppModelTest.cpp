@@ -203,6 +203,18 @@ TEST_F(PasteExportTest, CopyOfThreeFilesDecodesThemInOrderOnce)
     EXPECT_TRUE(model.failedFiles().isEmpty());
 }
 
+// A text paste asks the clipboard for text, and the toolkit takes any "text/"
+// format for it: the export must not decode its items for that.
+TEST_F(PasteExportTest, TextAskedOfTheClipboardDecodesNothing)
+{
+    auto *exported = new QVPasteProtectFileOutAppModel;  // the clipboard owns it
+    prepare(*exported, {QStringLiteral("/x/a.txt"), QStringLiteral("/x/b.txt")}, false);
+    QGuiApplication::clipboard()->setMimeData(exported);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+    EXPECT_EQ(completion.copyCalls, 0);
+    EXPECT_FALSE(QFileInfo::exists(cached("a.txt")));
+}
+
 // Clipboard managers, and Qt itself at exit, read every format of the
 // clipboard without any paste: a read, and then wiping the export folder,
 // must leave the cut items in the vault.
