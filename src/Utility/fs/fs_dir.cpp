@@ -133,15 +133,24 @@ int rename_in(const char *old_path, const char *new_path)
         index_delete_at(&old_ix, pos);
         index_put_entry(new_ix, e);
     }
-    if (new_ix == &old_ix)
-        return index_close(&old_ix);
-    // Both go to the batch; its commit records the move, then writes the
-    // destination before the source: after a crash the item stands in one
-    // place or in both, and while both names stand its objects stay.
-    if (new_ix->path && old_ix.path)
-        batch_order(new_ix->path, old_ix.path);
-    index_close(new_ix);
-    return index_close(&old_ix);
+    int rc;
+    if (new_ix == &old_ix) {
+        rc = index_close(&old_ix);
+    } else {
+        // Both go to the batch; its commit records the move, then writes the
+        // destination before the source: after a crash the item stands in
+        // one place or in both, and while both names stand its objects stay.
+        if (new_ix->path && old_ix.path)
+            batch_order(new_ix->path, old_ix.path);
+        index_close(new_ix);
+        rc = index_close(&old_ix);
+    }
+    // Inside a batch a folder's move is committed by itself: a later change
+    // inside the folder (a new file) committed with it could reach the drive
+    // first and stand under the folder's old name, a path no state had.
+    if (rc == 0 && kind == 2 && batch_is_explicit())
+        rc = batch_commit();
+    return rc;
 }
 
 int mkdir_in(const char *path)

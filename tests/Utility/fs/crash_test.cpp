@@ -191,6 +191,55 @@ TEST_F(CrashTest, MoveAcrossFoldersNeverSharesToDeath)
     ASSERT_EQ(fs_mount(drive.c_str()), 0);
 }
 
+// A folder moved inside a batch and given a new file there, killed at each
+// change of the commits: the new file never shows under the folder's old
+// name, a path no state ever had.
+TEST_F(CrashTest, FolderMovedInABatchNeverShowsNewFilesUnderItsOldName)
+{
+    auto f = random_bytes(3000, 5), fresh = random_bytes(2000, 6);
+    ASSERT_EQ(fs_mkdir("a"), 0);
+    ASSERT_EQ(fs_mkdir("b"), 0);
+    ASSERT_EQ(fs_mkdir("a/F"), 0);
+    ASSERT_EQ(fs_mkdir("a/G"), 0);
+    ASSERT_TRUE(put("a/F/f", f));
+    ASSERT_TRUE(put("a/G/f", f));
+    ASSERT_EQ(fs_umount(), 0);
+    auto work = [&] {
+        fs_batch_begin();
+        fs_rename("a/F", "b/F");  // between folders
+        put("b/F/new", fresh);
+        fs_rename("a/G", "a/H");  // in its folder
+        put("a/H/new", fresh);
+        fs_batch_end();
+    };
+    int calls = count_calls(drive, work);
+    ASSERT_GT(calls, 10);
+    for (int n = 1; n <= calls; ++n) {
+        auto copy = run_killed(drive, n, work);
+        ASSERT_TRUE(attach(copy)) << "point " << n;
+        // (folder, name): the old places, then the new ones.
+        const std::pair<const char *, const char *> old_places[] = {{"a", "F"}, {"a", "G"}},
+                                                    new_places[] = {{"b", "F"}, {"a", "H"}};
+        for (auto [folder, name] : old_places) {
+            if (listed_in(folder, name)) {
+                EXPECT_FALSE(listed_in((std::string(folder) + "/" + name).c_str(), "new"))
+                    << folder << "/" << name << " point " << n;
+            }
+        }
+        for (int i = 0; i < 2; ++i) {
+            auto [folder, name] = new_places[i];
+            EXPECT_TRUE(listed_in(old_places[i].first, old_places[i].second) || listed_in(folder, name))
+                << name << " point " << n;
+            const std::string moved = std::string(folder) + "/" + name;
+            if (listed_in(folder, name) && listed_in(moved.c_str(), "new")) {
+                EXPECT_TRUE(readable((moved + "/new").c_str(), fresh)) << moved << " point " << n;
+            }
+        }
+        fs_umount();
+    }
+    ASSERT_EQ(fs_mount(drive.c_str()), 0);
+}
+
 // Under a power loss only what was synced stands: a new object's bytes and
 // name (its entry in its object folder, and that folder's in the vault
 // folder) are synced before the index naming it is renamed into place, and
