@@ -249,6 +249,83 @@ TEST_F(SyncFaultTest, PulledDriveNeverReportsSuccessFalsely)
     }
 }
 
+// A drive that fills up: from the nth write on every write fails with
+// ENOSPC (creating, renaming and removing still work, as on a full drive).
+// An overwrite, a large file and a batch each fail with ENOSPC, what was
+// committed before reads as it was, and after the next sign-in no object
+// is left that nothing names.
+TEST_F(SyncFaultTest, FullDriveFailsTheCallAndKeepsWhatWasThere)
+{
+    const auto old_data = random_bytes(20000, 3);
+    struct full_case {
+        const char *name;
+        std::function<int()> work;  // 0, or the errno it met
+    };
+    auto write_all = [](const char *path, const std::vector<unsigned char> &data) {
+        int h = fs_open(path, FS_OPEN_WRITE, data.size());
+        if (h < 0)
+            return errno;
+        int err = 0;
+        for (size_t off = 0; off < data.size() && !err; off += 65536) {
+            int n = int(std::min<size_t>(65536, data.size() - off));
+            if (fs_write(h, data.data() + off, n) != n)
+                err = errno;
+        }
+        if (fs_close(h) != 0 && !err)
+            err = errno;
+        return err;
+    };
+    const std::vector<full_case> cases = {
+        {"overwrite", [&] { return write_all("f", random_bytes(300000, 4)); }},
+        {"large file", [&] { return write_all("f", random_bytes(6u << 20, 5)); }},
+        {"batch", [&] {
+             fs_batch_begin();
+             int err = 0;
+             for (int i = 0; i < 20 && !err; ++i)
+                 err = write_all(("b" + std::to_string(i)).c_str(), random_bytes(5000, unsigned(i)));
+             if (!err)
+                 err = write_all("f", random_bytes(8000, 6));
+             if (fs_batch_end() != 0 && !err)
+                 err = errno;
+             return err;
+         }},
+    };
+    for (const full_case &c : cases) {
+        fresh();
+        ASSERT_TRUE(put("f", old_data));
+        int writes;
+        {
+            syscall_fault count("write", 0, 0);
+            ASSERT_EQ(c.work(), 0) << c.name;
+            writes = count.seen();
+        }
+        for (int n : {1, 2, writes / 2, writes}) {
+            if (n < 1)
+                continue;
+            fresh();
+            ASSERT_TRUE(put("f", old_data));
+            int err;
+            {
+                syscall_fault full("write", n, ENOSPC, true);
+                err = c.work();
+            }
+            EXPECT_EQ(err, ENOSPC) << c.name << " from write " << n;
+            reattach();
+            EXPECT_TRUE(reads("f", old_data)) << c.name << " from write " << n;
+            size_t needed = 0;
+            for (auto &l : list("")) {
+                ++needed;
+                int h = fs_open(l.name.c_str(), FS_OPEN_READ);
+                ASSERT_GE(h, 0) << l.name;
+                std::vector<unsigned char> buf(l.size + 1);
+                EXPECT_EQ(fs_read(h, buf.data(), int(buf.size())), int(l.size)) << c.name << " " << l.name;
+                fs_close(h);
+            }
+            EXPECT_EQ(objects().size(), needed) << c.name << " from write " << n;
+        }
+    }
+}
+
 // A file system without modes (FAT answers ENOSYS or EPERM): copying the
 // configuration's mode is skipped and the rewrite goes through; a real
 // failure of it still fails the rewrite.
