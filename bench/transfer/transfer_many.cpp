@@ -172,15 +172,15 @@ bool programRound(const QList<std::shared_ptr<QVFileWrapper>> &items, const QStr
 
     QElapsedTimer timer;
     timer.start();
-    ok = runOnWorker([&](auto complate) { manager.startEncoderSelectedFilePath(items, root, complate); });
+    ok = runOnWorker([&](auto completion) { manager.startEncoderSelectedFilePath(items, root, completion); });
     figures.encode.push_back(double(timer.nsecsElapsed()) / 1e6 / double(items.size()));
     if (ok && root->subFileCount() != items.size())
         ok = fail("session: the vault folder lists too few files in", drive.path());
 
     const auto out = QVFileWrapper::initWithURL(QUrl::fromLocalFile(outFolder));
     timer.restart();
-    ok = ok && runOnWorker([&](auto complate) {
-        manager.startDecoderSelectedProtectFile(root->allSubFileArray(), out, complate);
+    ok = ok && runOnWorker([&](auto completion) {
+        manager.startDecoderSelectedProtectFile(root->allSubFileArray(), out, completion);
     });
     figures.decode.push_back(double(timer.nsecsElapsed()) / 1e6 / double(items.size()));
     manager.setEncodeProgressBlock({});

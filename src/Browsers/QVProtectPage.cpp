@@ -36,7 +36,7 @@ QVProtectFileWrapperPtr QVProtectPage::shownWrapper() const
 
 QVProtectFileWrapperPtr QVProtectPage::displayedWrapper() const
 {
-    if (m_isDisplaySrarchResult)
+    if (m_isDisplaySearchResult)
         return m_searchResultWrapperContainer && !m_searchResultWrapperContainer->isEmpty()
             ? m_searchResultWrapperContainer->first()
             : nullptr;
@@ -100,13 +100,13 @@ void QVProtectPage::openItem(const QVProtectFileWrapperPtr &item)
     }
 }
 
-QVProtectDropResult QVProtectPage::dropResult(bool isDisplaySrarchResult, const QVProtectFileWrapperPtr &shown,
+QVProtectDropResult QVProtectPage::dropResult(bool isDisplaySearchResult, const QVProtectFileWrapperPtr &shown,
                                               const QMimeData *data, const QVProtectDropPosition &position)
 {
     QVProtectDropResult result;
     if (!QVProtectDragData::validateDrop(data))
         return result;
-    if (isDisplaySrarchResult) {
+    if (isDisplaySearchResult) {
         result.outcome = QVProtectDropResult::SearchNotice;
         return result;
     }
@@ -148,7 +148,7 @@ QVProtectDropResult QVProtectPage::dropResult(bool isDisplaySrarchResult, const 
 
 bool QVProtectPage::acceptDrop(const QMimeData *data, const QVProtectDropPosition &position)
 {
-    QVProtectDropResult result = dropResult(m_isDisplaySrarchResult, shownWrapper(), data, position);
+    QVProtectDropResult result = dropResult(m_isDisplaySearchResult, shownWrapper(), data, position);
     switch (result.outcome) {
     case QVProtectDropResult::Refused:
         break;

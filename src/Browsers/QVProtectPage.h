@@ -77,8 +77,8 @@ public:
     void setCurrentshowWrapperContainer(const QVProtectWrapperContainer &c) { m_history.setShownContainer(c); }
     void setSearchResultWrapperContainer(const QVProtectWrapperContainer &c) { m_searchResultWrapperContainer = c; }
     void setRootFileWrapper(const QVProtectFileWrapperPtr &root) { m_rootFileWrapper = root; }
-    void setIsDisplaySrarchResult(bool on) { m_isDisplaySrarchResult = on; }
-    bool isDisplaySrarchResult() const { return m_isDisplaySrarchResult; }
+    void setIsDisplaySrarchResult(bool on) { m_isDisplaySearchResult = on; }
+    bool isDisplaySrarchResult() const { return m_isDisplaySearchResult; }
     // The vault context menu (not owned).
     virtual void setProtectTabMenu(QMenu *menu);
     // The tree owner whose edits the rows follow; the shared manager's
@@ -126,7 +126,7 @@ public:
 
     // The drop rule (search mode, the formats offered, the position, the
     // row's kind and the top level decide).
-    static QVProtectDropResult dropResult(bool isDisplaySrarchResult, const QVProtectFileWrapperPtr &shown,
+    static QVProtectDropResult dropResult(bool isDisplaySearchResult, const QVProtectFileWrapperPtr &shown,
                                           const QMimeData *data, const QVProtectDropPosition &position);
     // Where a drop at a point of the view's viewport lands.
     virtual QVProtectDropPosition dropPositionAt(const QPoint &point) const = 0;
@@ -154,7 +154,7 @@ private:
     QVProtectHistory m_history{nullptr, nullptr};
     QVProtectWrapperContainer m_searchResultWrapperContainer;
     QVProtectFileWrapperPtr m_rootFileWrapper;
-    bool m_isDisplaySrarchResult = false;
+    bool m_isDisplaySearchResult = false;
     bool m_treeSet = false;
 
     EnterFolderBlock m_enterFolderBlock;

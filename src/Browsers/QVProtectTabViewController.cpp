@@ -68,15 +68,15 @@ void QVProtectTabViewController::handStateToPage(qint64 index)
     page->setCurrentshowWrapperContainer(m_history.shownContainer());
     page->setRootFileWrapper(m_rootProtectFileWrapper);
     page->setProtectTabMenu(m_mainVC ? m_mainVC->protectTabMenu() : nullptr);
-    page->setIsDisplaySrarchResult(m_isDisplaySrarchResult);
+    page->setIsDisplaySrarchResult(m_isDisplaySearchResult);
     page->setSearchResultWrapperContainer(m_searchResultWrapperContainer);
 
     // Every callback holds the controller weakly.
     QPointer<QVProtectTabViewController> w(this);
     page->setDidAcceptDragProtectFileBlock([w](const QVProtectFileWrapperList &files,
-                                               const QVProtectFileWrapperPtr &destance) {
+                                               const QVProtectFileWrapperPtr &destination) {
         if (w)
-            w->acceptDroppedProtectFiles(files, destance);
+            w->acceptDroppedProtectFiles(files, destination);
     });
     page->setEnterFolderBlock([w, index] {
         if (w)
@@ -95,9 +95,9 @@ void QVProtectTabViewController::handStateToPage(qint64 index)
             if (w)
                 w->sortProtectFileWithType(type, index);
         });
-    page->setDidAcceptDragFileBlock([w](const QVComputerItemList &items, const QVProtectFileWrapperPtr &destance) {
+    page->setDidAcceptDragFileBlock([w](const QVComputerItemList &items, const QVProtectFileWrapperPtr &destination) {
         if (w)
-            w->acceptDroppedComputerItems(items, destance);
+            w->acceptDroppedComputerItems(items, destination);
     });
     page->setDoubleClickedFileBlock([w](const QVProtectFileWrapperPtr &file) {
         if (w)
@@ -174,7 +174,7 @@ QVProtectFileWrapperPtr QVProtectTabViewController::searchWrapper() const
 
 QVProtectFileWrapperPtr QVProtectTabViewController::displayedWrapper() const
 {
-    if (m_isDisplaySrarchResult)
+    if (m_isDisplaySearchResult)
         return m_searchResultWrapperContainer->isEmpty() ? nullptr : m_searchResultWrapperContainer->first();
     return currentProtectFileWrapper();
 }
@@ -347,7 +347,7 @@ void QVProtectTabViewController::enterFolderReaction(qint64 pageIndex)
     }
     // The reporting page keeps its own copy of the flag: it must show the
     // folder it just entered, not the results.
-    m_isDisplaySrarchResult = false;
+    m_isDisplaySearchResult = false;
     if (QVProtectPage *page = protectPage(pageIndex))
         page->setIsDisplaySrarchResult(false);
     sortProtectFileWithType(m_sortType, pageIndex);
@@ -356,7 +356,7 @@ void QVProtectTabViewController::enterFolderReaction(qint64 pageIndex)
 void QVProtectTabViewController::selectionReaction(const QList<int> &rows)
 {
     QVProtectFileWrapperPtr node;
-    if (m_isDisplaySrarchResult)
+    if (m_isDisplaySearchResult)
         node = displayedWrapper();
     else if (isEnterUSB() && !rows.isEmpty())
         node = currentProtectFileWrapper();
@@ -411,18 +411,18 @@ void QVProtectTabViewController::openFile(const QVProtectFileWrapperPtr &file)
 }
 
 void QVProtectTabViewController::acceptDroppedComputerItems(const QVComputerItemList &items,
-                                                            const QVProtectFileWrapperPtr &destance)
+                                                            const QVProtectFileWrapperPtr &destination)
 {
     if (m_mainVC)
-        m_mainVC->encodeSelectedComputerFiles(items, destance);
+        m_mainVC->encodeSelectedComputerFiles(items, destination);
 }
 
 void QVProtectTabViewController::acceptDroppedProtectFiles(const QVProtectFileWrapperList &files,
-                                                           const QVProtectFileWrapperPtr &destance)
+                                                           const QVProtectFileWrapperPtr &destination)
 {
     // The move itself runs on a worker of the main view's runner.
     if (m_mainVC)
-        m_mainVC->operateDiskWithSelectedFiles(files, destance, false);
+        m_mainVC->operateDiskWithSelectedFiles(files, destination, false);
 }
 
 void QVProtectTabViewController::acceptDropWhileSearching()

@@ -76,8 +76,8 @@ public:
     // Empty, or holding the one search node whose children are the results.
     QVProtectWrapperContainer searchResultWrapperContainer() const { return m_searchResultWrapperContainer; }
     void setSearchResultWrapperContainer(const QVProtectWrapperContainer &container);
-    bool isDisplaySrarchResult() const { return m_isDisplaySrarchResult; }
-    void setIsDisplaySrarchResult(bool isDisplaySrarchResult) { m_isDisplaySrarchResult = isDisplaySrarchResult; }
+    bool isDisplaySrarchResult() const { return m_isDisplaySearchResult; }
+    void setIsDisplaySrarchResult(bool isDisplaySearchResult) { m_isDisplaySearchResult = isDisplaySearchResult; }
     // The selected items; switches rename and the folder detail menu.
     QVProtectFileWrapperList selectedFiles() const { return m_selectedFiles; }
     void setSelectedFiles(const QVProtectFileWrapperList &selectedFiles);
@@ -120,8 +120,8 @@ public:
     // Rows (child indexes of the displayed node) the page reports selected.
     void selectionReaction(const QList<int> &rows);
     void openFile(const QVProtectFileWrapperPtr &file);
-    void acceptDroppedComputerItems(const QVComputerItemList &items, const QVProtectFileWrapperPtr &destance);
-    void acceptDroppedProtectFiles(const QVProtectFileWrapperList &files, const QVProtectFileWrapperPtr &destance);
+    void acceptDroppedComputerItems(const QVComputerItemList &items, const QVProtectFileWrapperPtr &destination);
+    void acceptDroppedProtectFiles(const QVProtectFileWrapperList &files, const QVProtectFileWrapperPtr &destination);
     void acceptDropWhileSearching();
     void sendFilesOutApplication(const QVProtectFileWrapperList &files, const QString &folderPath);
 
@@ -168,7 +168,7 @@ private:
     QVProtectFileWrapperPtr m_rootProtectFileWrapper;
     QVProtectHistory m_history;
     QVProtectWrapperContainer m_searchResultWrapperContainer;
-    bool m_isDisplaySrarchResult = false;
+    bool m_isDisplaySearchResult = false;
     QVProtectFileWrapperList m_selectedFiles;
     qint64 m_sortType = 0;
     qint64 m_currentPageIndex = 0;

@@ -165,10 +165,10 @@ void QVMainViewController::writeVaultClipboard(bool isCut)
     // waits until that request was answered.
     const auto finished =
         guarded(this, [this, isCut](const QVProtectFileWrapperList &failed) { exportFinished(isCut, failed); });
-    const auto complate = [finished](const QVProtectFileWrapperList &failed) {
+    const auto completion = [finished](const QVProtectFileWrapperList &failed) {
         dispatchMain([finished, failed] { finished(failed); });
     };
-    isCut ? model->setCutComplateBlock(complate) : model->setCopyComplateBlock(complate);
+    isCut ? model->setCutComplateBlock(completion) : model->setCopyComplateBlock(completion);
 
     QList<QVCopyItem> entries;
     for (const QVProtectFileWrapperPtr &file : files)
@@ -213,13 +213,13 @@ void QVMainViewController::pasteAction(QObject *)
 
     showActivityIndicatorOnView(this);
     const QVProtectFileWrapperPtr root = m_protectTabVC->rootProtectFileWrapper();
-    const QVProtectFileWrapperPtr destance = m_protectTabVC->currentProtectFileWrapper();
+    const QVProtectFileWrapperPtr destination = m_protectTabVC->currentProtectFileWrapper();
     QVDiskFileManager *manager = m_manager;
     // The view is checked, and the run started, on the main thread: a lock
     // may delete the view while the worker resolves the items.
-    const auto paste = guarded(this, [this, destance, isCopy](const QVProtectFileWrapperList &resolved) {
+    const auto paste = guarded(this, [this, destination, isCopy](const QVProtectFileWrapperList &resolved) {
         stopActivityIndicator();
-        operateDiskWithSelectedFiles(resolved, destance, isCopy);
+        operateDiskWithSelectedFiles(resolved, destination, isCopy);
         // A cut is pasted once, whatever the run's outcome.
         if (!isCopy) {
             AppDelegate::clearOwnPasteboard();
@@ -344,24 +344,24 @@ void QVMainViewController::saveSelectedFilesToPath(const QString &path)
             if (found.size() == 1)
                 parent = found.first();
         }
-        QVFileWrapperPtr destance;
+        QVFileWrapperPtr destination;
         if (madeNow && parent) {
             for (const QVFileWrapperPtr &child : parent->allSubFileArray())
                 if (child->filePath() == path) {
-                    destance = child;
+                    destination = child;
                     break;
                 }
-            if (!destance) {
-                destance = QVFileWrapper::initWithURL(QUrl::fromLocalFile(path));
-                m_manager->computerTree().insertChild(parent, destance);
+            if (!destination) {
+                destination = QVFileWrapper::initWithURL(QUrl::fromLocalFile(path));
+                m_manager->computerTree().insertChild(parent, destination);
             }
         }
-        if (!destance)
-            destance = QVFileWrapper::initWithURL(QUrl::fromLocalFile(path));
+        if (!destination)
+            destination = QVFileWrapper::initWithURL(QUrl::fromLocalFile(path));
         QVProtectItemList items;
         for (const QVProtectFileWrapperPtr &file : selected)
             items.append(file);
-        decodeSelectedProtectWrapper(items, destance);
+        decodeSelectedProtectWrapper(items, destination);
     });
     dispatchGlobal([decode, path] {
         const bool madeNow = !QFileInfo::exists(path);

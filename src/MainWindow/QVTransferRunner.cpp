@@ -38,18 +38,18 @@ public:
         kind == Kind::Decode ? m.setDecodeProgressBlock(block) : m.setEncodeProgressBlock(block);
     }
     void setOperateDiskProgressBlock(NodeProgress block) override { m.setOperateDiskProgressBlock(block); }
-    void startDecoder(const QVProtectFileWrapperList &files, const QVFileWrapperPtr &folder, Complate complate) override
+    void startDecoder(const QVProtectFileWrapperList &files, const QVFileWrapperPtr &folder, Complate completion) override
     {
-        m.startDecoderSelectedProtectFile(files, folder, complate);
+        m.startDecoderSelectedProtectFile(files, folder, completion);
     }
-    void startEncoder(const QVFileWrapperList &files, const QVProtectFileWrapperPtr &folder, Complate complate) override
+    void startEncoder(const QVFileWrapperList &files, const QVProtectFileWrapperPtr &folder, Complate completion) override
     {
-        m.startEncoderSelectedFilePath(files, folder, complate);
+        m.startEncoderSelectedFilePath(files, folder, completion);
     }
     void operateDiskFile(const QVProtectFileWrapperList &files, const QVProtectFileWrapperPtr &folder, bool isCopy,
-                         Complate complate) override
+                         Complate completion) override
     {
-        m.operateDiskFile(files, folder, isCopy, complate);
+        m.operateDiskFile(files, folder, isCopy, completion);
     }
     void continueWithIsExistType(Kind kind, quint64 type) override
     {

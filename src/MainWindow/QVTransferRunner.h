@@ -47,11 +47,11 @@ public:
         virtual void setNameProgressBlock(Kind kind, NameProgress block) = 0;
         virtual void setOperateDiskProgressBlock(NodeProgress block) = 0;
         virtual void startDecoder(const QVProtectFileWrapperList &files, const QVFileWrapperPtr &folder,
-                                  Complate complate) = 0;
+                                  Complate completion) = 0;
         virtual void startEncoder(const QVFileWrapperList &files, const QVProtectFileWrapperPtr &folder,
-                                  Complate complate) = 0;
+                                  Complate completion) = 0;
         virtual void operateDiskFile(const QVProtectFileWrapperList &files, const QVProtectFileWrapperPtr &folder,
-                                     bool isCopy, Complate complate) = 0;
+                                     bool isCopy, Complate completion) = 0;
         // The answers after a stop: exist (codes 5, 6), error (7, 8), into itself (9).
         virtual void continueWithIsExistType(Kind kind, quint64 type) = 0;
         virtual void continueWithIsErrorType(Kind kind, quint64 type) = 0;

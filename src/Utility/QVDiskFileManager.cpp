@@ -71,10 +71,10 @@ void QVDiskFileManager::diskRemoved(const QString &volumePath)
         quit();
 }
 
-void QVDiskFileManager::startManagerWithDiskPath(const QString &path, const QVDiskComplateBlock &complateBlock)
+void QVDiskFileManager::startManagerWithDiskPath(const QString &path, const QVDiskComplateBlock &completionBlock)
 {
     if (path.isEmpty()) {
-        finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::Mount, QStringLiteral("1")));
+        finish(completionBlock, QVDiskResultObjct(-1, QVErrorEare::Mount, QStringLiteral("1")));
         return;
     }
     int r;
@@ -94,9 +94,9 @@ void QVDiskFileManager::startManagerWithDiskPath(const QString &path, const QVDi
         }
     }
     if (r == 0)
-        finish(complateBlock, QVDiskResultObjct(1, QString(), QString()));
+        finish(completionBlock, QVDiskResultObjct(1, QString(), QString()));
     else if (r == ENOENT)  // attached, no vault yet
-        finish(complateBlock, QVDiskResultObjct(0, QString(), QString()));
+        finish(completionBlock, QVDiskResultObjct(0, QString(), QString()));
     else {
         // The raw code goes to the log; a second copy of the program on the
         // drive (the store's claim is taken) is told in words.
@@ -105,19 +105,19 @@ void QVDiskFileManager::startManagerWithDiskPath(const QString &path, const QVDi
         QVDiskResultObjct result(-1, QVErrorEare::MountStore, code);
         if (r < 0 && mountErrno == EBUSY)
             result.setErrorTips(QVTool::localized("String_195"));
-        finish(complateBlock, result);
+        finish(completionBlock, result);
     }
 }
 
 void QVDiskFileManager::createAccountWithPassword(const QString &password, const QString &tip,
-                                                  const QVDiskComplateBlock &complateBlock)
+                                                  const QVDiskComplateBlock &completionBlock)
 {
     if (!mountSucess()) {
-        finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::CreateAccount, QStringLiteral("1")));
+        finish(completionBlock, QVDiskResultObjct(-1, QVErrorEare::CreateAccount, QStringLiteral("1")));
         return;
     }
     if (password.isEmpty()) {
-        finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::CreateAccount, QStringLiteral("2")));
+        finish(completionBlock, QVDiskResultObjct(-1, QVErrorEare::CreateAccount, QStringLiteral("2")));
         return;
     }
     int r;
@@ -126,19 +126,19 @@ void QVDiskFileManager::createAccountWithPassword(const QString &password, const
         r = fs_mkfs(password.toUtf8().constData(), tip.toUtf8().constData()); // a null hint is ""
     }
     if (r != 0)
-        finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::CreateAccountStore, QStringLiteral("fs_mkfs--%1").arg(r)));
+        finish(completionBlock, QVDiskResultObjct(-1, QVErrorEare::CreateAccountStore, QStringLiteral("fs_mkfs--%1").arg(r)));
     else
-        finish(complateBlock, QVDiskResultObjct(0, QString(), QString()));
+        finish(completionBlock, QVDiskResultObjct(0, QString(), QString()));
 }
 
-void QVDiskFileManager::loginWithPassword(const QString &password, const QVDiskComplateBlock &complateBlock)
+void QVDiskFileManager::loginWithPassword(const QString &password, const QVDiskComplateBlock &completionBlock)
 {
     if (!mountSucess()) {
-        finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::Login, QStringLiteral("1")));
+        finish(completionBlock, QVDiskResultObjct(-1, QVErrorEare::Login, QStringLiteral("1")));
         return;
     }
     if (password.isEmpty()) {
-        finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::Login, QStringLiteral("2")));
+        finish(completionBlock, QVDiskResultObjct(-1, QVErrorEare::Login, QStringLiteral("2")));
         return;
     }
     int r;
@@ -147,26 +147,26 @@ void QVDiskFileManager::loginWithPassword(const QString &password, const QVDiskC
         r = fs_login(password.toUtf8().constData());
     }
     if (r < 0) {
-        finish(complateBlock, QVDiskResultObjct(-1, QVErrorEare::LoginStore, QStringLiteral("fs_login--%1").arg(r)));
+        finish(completionBlock, QVDiskResultObjct(-1, QVErrorEare::LoginStore, QStringLiteral("fs_login--%1").arg(r)));
         return;
     }
     m_session.setIsLogin(true);
-    finish(complateBlock, QVDiskResultObjct(0, QString(), QString()));
+    finish(completionBlock, QVDiskResultObjct(0, QString(), QString()));
 }
 
 void QVDiskFileManager::changePasswordWithOld(const QString &oldPassword, const QString &newPassword,
-                                              const QString &riminder, const QVDiskComplateBlock &complate)
+                                              const QString &riminder, const QVDiskComplateBlock &completion)
 {
     if (!mountSucess()) {
-        finish(complate, QVDiskResultObjct(-1, QVErrorEare::ChangePassword, QStringLiteral("1")));
+        finish(completion, QVDiskResultObjct(-1, QVErrorEare::ChangePassword, QStringLiteral("1")));
         return;
     }
     if (oldPassword.isEmpty()) {
-        finish(complate, QVDiskResultObjct(-1, QVErrorEare::ChangePassword, QStringLiteral("2")));
+        finish(completion, QVDiskResultObjct(-1, QVErrorEare::ChangePassword, QStringLiteral("2")));
         return;
     }
     if (newPassword.isEmpty()) {
-        finish(complate, QVDiskResultObjct(-1, QVErrorEare::ChangePassword, QStringLiteral("3")));
+        finish(completion, QVDiskResultObjct(-1, QVErrorEare::ChangePassword, QStringLiteral("3")));
         return;
     }
     int r;
@@ -176,13 +176,13 @@ void QVDiskFileManager::changePasswordWithOld(const QString &oldPassword, const 
                       riminder.toUtf8().constData());
     }
     if (r < 0)
-        finish(complate, QVDiskResultObjct(-1, QVErrorEare::ChangePasswordStore,
+        finish(completion, QVDiskResultObjct(-1, QVErrorEare::ChangePasswordStore,
                                    QVTool::shareTool().acquireLocallizedStringFromKey(QStringLiteral("String_156"))));
     else
-        finish(complate, QVDiskResultObjct(0, QString(), QString()));
+        finish(completion, QVDiskResultObjct(0, QString(), QString()));
 }
 
-void QVDiskFileManager::logOutComplate(const QVDiskComplateBlock &complate)
+void QVDiskFileManager::logOutComplate(const QVDiskComplateBlock &completion)
 {
     // The cancels only raise flags. Each running call then sees its cancel
     // and removes what it was writing, through the store: the detach waits
@@ -198,7 +198,7 @@ void QVDiskFileManager::logOutComplate(const QVDiskComplateBlock &complate)
         m_session.setIsLogin(false);
         m_session.setMountSucess(false);
     }
-    finish(complate, QVDiskResultObjct(0, QString(), QString()));
+    finish(completion, QVDiskResultObjct(0, QString(), QString()));
 }
 
 QString QVDiskFileManager::acquirePasswordTip()

@@ -66,24 +66,24 @@ public:
     // Attaches the store to the drive at path, first mending a restore cut
     // short there (mendInterruptedRestore). Success code 1: the vault
     // exists, 0: no vault yet. Failures "1+1" "1" (no path), "1+0" "fs_mount--r".
-    void startManagerWithDiskPath(const QString &path, const QVDiskComplateBlock &complateBlock);
+    void startManagerWithDiskPath(const QString &path, const QVDiskComplateBlock &completionBlock);
     // Creates the vault. Success 0; "2+1" "1" not attached, "2+1" "2" no
     // password, "2+0" "fs_mkfs--r".
     void createAccountWithPassword(const QString &password, const QString &tip,
-                                   const QVDiskComplateBlock &complateBlock);
+                                   const QVDiskComplateBlock &completionBlock);
     // Signs in. Success 0; "3+1" "1" not attached, "3+1" "2" no password,
     // "3+0" "fs_login--r" (wrong password).
-    void loginWithPassword(const QString &password, const QVDiskComplateBlock &complateBlock);
+    void loginWithPassword(const QString &password, const QVDiskComplateBlock &completionBlock);
     // Success 0; "4+1" "1" not attached, "2" no old password, "3" no new
     // password; "4+0" with the localised failure text.
     void changePasswordWithOld(const QString &oldPassword, const QString &newPassword, const QString &riminder,
-                               const QVDiskComplateBlock &complate);
+                               const QVDiskComplateBlock &completion);
     // Cancels transfers and backup, waits until every running transfer,
     // backup or restore call has seen its cancel and returned (so a partial
     // file is removed before the store goes), detaches and clears both
     // flags. Always succeeds (code 0). Callbacks of those calls must not
     // wait for the thread that logs out.
-    void logOutComplate(const QVDiskComplateBlock &complate);
+    void logOutComplate(const QVDiskComplateBlock &completion);
 
     // The stored password hint; a null QString when there is none.
     QString acquirePasswordTip();
@@ -122,17 +122,17 @@ public:
     using QVSizeAndFileNum = QVVaultTreeService::QVSizeAndFileNum;
     using QVProtectList = QList<std::shared_ptr<QVProtectFileWrapper>>;
 
-    void acquireProtectFileWithComplate(const QVTreeComplateBlock &complate)
+    void acquireProtectFileWithComplate(const QVTreeComplateBlock &completion)
     {
-        m_tree.acquireProtectFileWithComplate(complate);
+        m_tree.acquireProtectFileWithComplate(completion);
     }
     void fullFileToFolderFile(const std::shared_ptr<QVProtectFileWrapper> &folder)
     {
         m_tree.fullFileToFolderFile(folder);
     }
-    void createDirInFolderPath(const QString &folderPath, const QString &dirName, const QVTreeComplateBlock &complate)
+    void createDirInFolderPath(const QString &folderPath, const QString &dirName, const QVTreeComplateBlock &completion)
     {
-        m_tree.createDirInFolderPath(folderPath, dirName, complate);
+        m_tree.createDirInFolderPath(folderPath, dirName, completion);
     }
     quint64 allSelectedProtectFileSize(const QVProtectList &wrappers)
     {
@@ -146,9 +146,9 @@ public:
     {
         return m_tree.protectWrapperSizeAndFileNum(wrapper);
     }
-    void removeProtectedFiles(const QVProtectList &wrappers, const QVTreeComplateBlock &complate)
+    void removeProtectedFiles(const QVProtectList &wrappers, const QVTreeComplateBlock &completion)
     {
-        m_tree.removeProtectedFiles(wrappers, announcingDriveChange(complate));
+        m_tree.removeProtectedFiles(wrappers, announcingDriveChange(completion));
     }
     void seperateProtectFolderWrapper(const std::shared_ptr<QVProtectFileWrapper> &wrapper, QVProtectList &folderArr,
                                       QVProtectList &fileArr)
@@ -186,26 +186,26 @@ public:
 
     void startDecoderSelectedProtectFile(const QVProtectList &files,
                                          const std::shared_ptr<QVFileWrapper> &computerFolder,
-                                         const QVTransferComplateBlock &complateBlock)
+                                         const QVTransferComplateBlock &completionBlock)
     {
-        m_transfer.startDecoderSelectedProtectFile(files, computerFolder, announcingDriveChange(complateBlock));
+        m_transfer.startDecoderSelectedProtectFile(files, computerFolder, announcingDriveChange(completionBlock));
     }
     void exportDecodeSelectedProtectFile(const QVProtectList &files,
                                          const std::shared_ptr<QVFileWrapper> &computerFolder,
-                                         const QVTransferComplateBlock &complateBlock)
+                                         const QVTransferComplateBlock &completionBlock)
     {
-        m_transfer.exportDecodeSelectedProtectFile(files, computerFolder, announcingDriveChange(complateBlock));
+        m_transfer.exportDecodeSelectedProtectFile(files, computerFolder, announcingDriveChange(completionBlock));
     }
     void startEncoderSelectedFilePath(const QList<std::shared_ptr<QVFileWrapper>> &files,
                                       const std::shared_ptr<QVProtectFileWrapper> &protectFolderWrapper,
-                                      const QVTransferComplateBlock &complate)
+                                      const QVTransferComplateBlock &completion)
     {
-        m_transfer.startEncoderSelectedFilePath(files, protectFolderWrapper, announcingDriveChange(complate));
+        m_transfer.startEncoderSelectedFilePath(files, protectFolderWrapper, announcingDriveChange(completion));
     }
     void operateDiskFile(const QVProtectList &files, const std::shared_ptr<QVProtectFileWrapper> &destanceWrapper,
-                         bool isCopy, const QVTransferComplateBlock &complate)
+                         bool isCopy, const QVTransferComplateBlock &completion)
     {
-        m_transfer.operateDiskFile(files, destanceWrapper, isCopy, announcingDriveChange(complate));
+        m_transfer.operateDiskFile(files, destanceWrapper, isCopy, announcingDriveChange(completion));
     }
 
     void continueDecodeFiles() { m_transfer.continueDecodeFiles(); }

@@ -170,10 +170,10 @@ void QVPasteProtectFileOutAppModel::cutDeliveredByOwnPaste()
 // ---- delivery of a cut ----
 
 QVCutDelivery::QVCutDelivery(const QString &folder, quint64 preparation,
-                             QVPasteProtectFileOutAppModel::QVPasteComplateBlock complate)
+                             QVPasteProtectFileOutAppModel::QVPasteComplateBlock completion)
     // The application's child, so one still waiting at exit goes with it.
     : QObject(QCoreApplication::instance()), m_folder(folder), m_preparation(preparation),
-      m_complate(std::move(complate))
+      m_completion(std::move(completion))
 {
     m_watcher = new QVExportFolderWatcher(m_folder, this);
     connect(m_watcher, &QVExportFolderWatcher::entryMovedAway, this, &QVCutDelivery::copyMovedAway);
@@ -310,11 +310,11 @@ void QVCutDelivery::settle()
     if (m_ended || !m_pending.isEmpty())
         return;
     // Nothing is pending any more: the cut's one message, when items left.
-    const auto complate = m_delivered ? m_complate : nullptr;
+    const auto completion = m_delivered ? m_completion : nullptr;
     const QVProtectFileList failed = m_stayed;
     end();
-    if (complate)
-        complate(failed);
+    if (completion)
+        completion(failed);
 }
 
 // ---- QMimeData ----

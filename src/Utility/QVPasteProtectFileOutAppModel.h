@@ -147,10 +147,10 @@ class QVCutDelivery : public QObject
 public:
     using QVProtectFileList = QVPasteProtectFileOutAppModel::QVProtectFileList;
 
-    // complate is called once no handed-out item is pending any more and
+    // completion is called once no handed-out item is pending any more and
     // some have left the vault, with the items that stayed in it.
     QVCutDelivery(const QString &folder, quint64 preparation,
-                  QVPasteProtectFileOutAppModel::QVPasteComplateBlock complate);
+                  QVPasteProtectFileOutAppModel::QVPasteComplateBlock completion);
     ~QVCutDelivery() override;
 
     // The copy of item, name in the export folder, was handed out.
@@ -187,7 +187,7 @@ private:
 
     QString m_folder;
     quint64 m_preparation = 0;
-    QVPasteProtectFileOutAppModel::QVPasteComplateBlock m_complate;
+    QVPasteProtectFileOutAppModel::QVPasteComplateBlock m_completion;
     QList<Pending> m_pending;
     // Handed out but kept in the vault: its removal failed, or its copy
     // went deeper into the folder.

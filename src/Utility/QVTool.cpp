@@ -292,9 +292,9 @@ void QVTool::transmitStartTime(double seconds)
     m_startTime.store(seconds);
 }
 
-void QVTool::transmitEndTime(double seconds, quint64 complateSize)
+void QVTool::transmitEndTime(double seconds, quint64 completedSize)
 {
-    m_transmitSpand.store(double(complateSize) / 1024 / 1024 / (seconds - m_startTime.load()));
+    m_transmitSpand.store(double(completedSize) / 1024 / 1024 / (seconds - m_startTime.load()));
 }
 
 QString QVTool::timeNeedFromSize(quint64 remainingBytes) const

@@ -42,7 +42,7 @@ public:
 
     // Seconds since 1970, the same clock for start and end.
     void transmitStartTime(double seconds);
-    void transmitEndTime(double seconds, quint64 complateSize);
+    void transmitEndTime(double seconds, quint64 completedSize);
     // Remaining time "HH:MM:SS" at the last measured speed.
     QString timeNeedFromSize(quint64 remainingBytes) const;
 

@@ -94,13 +94,13 @@ namespace {
 
 // Turns the pipeline's reports into results for the caller's callback.
 QVTransferPipeline::ReportBlock resultBlock(const QString &area,
-                                            const QVTransferService::QVTransferComplateBlock &complate)
+                                            const QVTransferService::QVTransferComplateBlock &completion)
 {
-    if (!complate)
+    if (!completion)
         return {};
-    return [area, complate](const QVTransferPipeline::Report &report) {
+    return [area, completion](const QVTransferPipeline::Report &report) {
         if (report.stopCode == 0) {
-            complate(QVDiskResultObjct(0, QString(), QString()));
+            completion(QVDiskResultObjct(0, QString(), QString()));
             return;
         }
         QVDiskResultObjct result(-1, area, QString::number(report.stopCode));
@@ -109,14 +109,14 @@ QVTransferPipeline::ReportBlock resultBlock(const QString &area,
         if (!report.errorFileName.isNull())
             result.setErrorFileName(report.errorFileName);
         result.setErrorReason(report.errorReason);
-        complate(result);
+        completion(result);
     };
 }
 
-void refuse(const QVTransferService::QVTransferComplateBlock &complate, const QString &area, const char *code)
+void refuse(const QVTransferService::QVTransferComplateBlock &completion, const QString &area, const char *code)
 {
-    if (complate)
-        complate(QVDiskResultObjct(-1, area, QString::fromLatin1(code)));
+    if (completion)
+        completion(QVDiskResultObjct(-1, area, QString::fromLatin1(code)));
 }
 
 template <class T>
@@ -133,85 +133,85 @@ QList<std::shared_ptr<T>> withoutNulls(const QList<std::shared_ptr<T>> &list)
 } // namespace
 
 void QVTransferService::startDecoderSelectedProtectFile(const ProtectList &files, const ComputerPtr &computerFolder,
-                                                        const QVTransferComplateBlock &complateBlock)
+                                                        const QVTransferComplateBlock &completionBlock)
 {
-    startDecode(m_decodePipeline, files, computerFolder, complateBlock, true);
+    startDecode(m_decodePipeline, files, computerFolder, completionBlock, true);
 }
 
 void QVTransferService::exportDecodeSelectedProtectFile(const ProtectList &files, const ComputerPtr &computerFolder,
-                                                        const QVTransferComplateBlock &complateBlock)
+                                                        const QVTransferComplateBlock &completionBlock)
 {
-    startDecode(m_exportDecodePipeline, files, computerFolder, complateBlock, false);
+    startDecode(m_exportDecodePipeline, files, computerFolder, completionBlock, false);
     // Nobody answers a stop of the export: its run ends here.
     m_exportDecodePipeline.cancel();
 }
 
 void QVTransferService::startDecode(QVTransferPipeline &pipeline, const ProtectList &files,
-                                    const ComputerPtr &computerFolder, const QVTransferComplateBlock &complateBlock,
+                                    const ComputerPtr &computerFolder, const QVTransferComplateBlock &completionBlock,
                                     bool reportsProgress)
 {
     if (!m_session.mountSucess())
-        return refuse(complateBlock, QVErrorEare::Decode, "1");
+        return refuse(completionBlock, QVErrorEare::Decode, "1");
     if (!m_session.isLogin())
-        return refuse(complateBlock, QVErrorEare::Decode, "2");
+        return refuse(completionBlock, QVErrorEare::Decode, "2");
     const ProtectList items = withoutNulls(files);
     if (items.isEmpty())
-        return refuse(complateBlock, QVErrorEare::Decode, "3");
+        return refuse(completionBlock, QVErrorEare::Decode, "3");
     if (!computerFolder)
-        return refuse(complateBlock, QVErrorEare::Decode, "4");
+        return refuse(completionBlock, QVErrorEare::Decode, "4");
     const QVSessionActivity::Scope work(m_session.activity(), QVSessionActivity::Work::Transfer);
     if (!work)
-        return refuse(complateBlock, QVErrorEare::Decode, "11");
+        return refuse(completionBlock, QVErrorEare::Decode, "11");
     const quint64 total = m_treeService.allSelectedProtectFileSize(items);
     QVNamedProgressSlot progress;
     if (reportsProgress)
         progress = [this](quint64 all, quint64 done, const QString &name) { reportDecodeProgress(all, done, name); };
     // Its reports too come after the run handed its new nodes to the tree.
     const auto run = makeDecodeRun(context(), items, computerFolder, std::move(progress));
-    pipeline.start(run, total, QVTransferSteps::committingReports(run, resultBlock(QVErrorEare::Decode, complateBlock)));
+    pipeline.start(run, total, QVTransferSteps::committingReports(run, resultBlock(QVErrorEare::Decode, completionBlock)));
 }
 
 void QVTransferService::startEncoderSelectedFilePath(const ComputerList &files, const ProtectPtr &protectFolderWrapper,
-                                                     const QVTransferComplateBlock &complate)
+                                                     const QVTransferComplateBlock &completion)
 {
     if (!m_session.mountSucess())
-        return refuse(complate, QVErrorEare::Encode, "1");
+        return refuse(completion, QVErrorEare::Encode, "1");
     if (!m_session.isLogin())
-        return refuse(complate, QVErrorEare::Encode, "2");
+        return refuse(completion, QVErrorEare::Encode, "2");
     const ComputerList items = withoutNulls(files);
     if (items.isEmpty())
-        return refuse(complate, QVErrorEare::Encode, "3");
+        return refuse(completion, QVErrorEare::Encode, "3");
     if (!protectFolderWrapper)
-        return refuse(complate, QVErrorEare::Encode, "4");
+        return refuse(completion, QVErrorEare::Encode, "4");
     const QVSessionActivity::Scope work(m_session.activity(), QVSessionActivity::Work::Transfer);
     if (!work)
-        return refuse(complate, QVErrorEare::Encode, "11");
+        return refuse(completion, QVErrorEare::Encode, "11");
     const quint64 total = allSelectedComputerFileSize(items);
     const auto run = makeEncodeRun(context(), items, protectFolderWrapper,
                                    [this](quint64 all, quint64 done, const QString &name) {
                                        reportEncodeProgress(all, done, name);
                                    });
     m_encodePipeline.start(run, total,
-                           QVTransferSteps::committingReports(run, resultBlock(QVErrorEare::Encode, complate)));
+                           QVTransferSteps::committingReports(run, resultBlock(QVErrorEare::Encode, completion)));
 }
 
 void QVTransferService::operateDiskFile(const ProtectList &files, const ProtectPtr &destanceWrapper, bool isCopy,
-                                        const QVTransferComplateBlock &complate)
+                                        const QVTransferComplateBlock &completion)
 {
     if (!m_session.mountSucess())
-        return refuse(complate, QVErrorEare::OperateDisk, "1");
+        return refuse(completion, QVErrorEare::OperateDisk, "1");
     if (!m_session.isLogin())
-        return refuse(complate, QVErrorEare::OperateDisk, "2");
+        return refuse(completion, QVErrorEare::OperateDisk, "2");
     const ProtectList items = withoutNulls(files);
     if (items.isEmpty())
-        return refuse(complate, QVErrorEare::OperateDisk, "3");
+        return refuse(completion, QVErrorEare::OperateDisk, "3");
     if (!destanceWrapper)
-        return refuse(complate, QVErrorEare::OperateDisk, "4");
+        return refuse(completion, QVErrorEare::OperateDisk, "4");
     if (items.first()->parentWrapper() == destanceWrapper)
-        return refuse(complate, QVErrorEare::OperateDisk, "10");
+        return refuse(completion, QVErrorEare::OperateDisk, "10");
     const QVSessionActivity::Scope work(m_session.activity(), QVSessionActivity::Work::Transfer);
     if (!work)
-        return refuse(complate, QVErrorEare::OperateDisk, "11");
+        return refuse(completion, QVErrorEare::OperateDisk, "11");
     const quint64 total = m_treeService.allSelectedProtectFileSize(items);
     const auto run = makeOperateDiskRun(
         context(), items, destanceWrapper, isCopy,
@@ -220,7 +220,7 @@ void QVTransferService::operateDiskFile(const ProtectList &files, const ProtectP
             m_treeService.removeProtectedNodes(folders, {}, gone);
         });
     m_operateDiskPipeline.start(run, total,
-                                QVTransferSteps::committingReports(run, resultBlock(QVErrorEare::OperateDisk, complate)));
+                                QVTransferSteps::committingReports(run, resultBlock(QVErrorEare::OperateDisk, completion)));
 }
 
 void QVTransferService::continueDecodeFiles() { m_decodePipeline.step(); }

@@ -59,7 +59,7 @@ public:
 
     void startDecoderSelectedProtectFile(const QList<std::shared_ptr<QVProtectFileWrapper>> &files,
                                          const std::shared_ptr<QVFileWrapper> &computerFolder,
-                                         const QVTransferComplateBlock &complateBlock);
+                                         const QVTransferComplateBlock &completionBlock);
     // The clipboard export's decode: the same checks, steps and results as
     // startDecoderSelectedProtectFile, on a pipeline of its own that reports
     // no progress, so it neither waits for nor drops the transfer runner's
@@ -67,14 +67,14 @@ public:
     // export's run at once: nobody answers it.
     void exportDecodeSelectedProtectFile(const QList<std::shared_ptr<QVProtectFileWrapper>> &files,
                                          const std::shared_ptr<QVFileWrapper> &computerFolder,
-                                         const QVTransferComplateBlock &complateBlock);
+                                         const QVTransferComplateBlock &completionBlock);
     void startEncoderSelectedFilePath(const QList<std::shared_ptr<QVFileWrapper>> &files,
                                       const std::shared_ptr<QVProtectFileWrapper> &protectFolderWrapper,
-                                      const QVTransferComplateBlock &complate);
+                                      const QVTransferComplateBlock &completion);
     // isCopy false moves: each source goes once it is copied.
     void operateDiskFile(const QList<std::shared_ptr<QVProtectFileWrapper>> &files,
                          const std::shared_ptr<QVProtectFileWrapper> &destanceWrapper, bool isCopy,
-                         const QVTransferComplateBlock &complate);
+                         const QVTransferComplateBlock &completion);
 
     void continueDecodeFiles();
     void continueEncodeFile();
@@ -115,7 +115,7 @@ private:
     void reportOperateDiskProgress(quint64 total, quint64 done, const std::shared_ptr<QVProtectFileWrapper> &item);
     void startDecode(QVTransferPipeline &pipeline, const QList<std::shared_ptr<QVProtectFileWrapper>> &files,
                      const std::shared_ptr<QVFileWrapper> &computerFolder,
-                     const QVTransferComplateBlock &complateBlock, bool reportsProgress);
+                     const QVTransferComplateBlock &completionBlock, bool reportsProgress);
 
     QVStoreGate &m_store;
     QVVaultTree &m_vaultTree;

@@ -64,12 +64,12 @@ QString extensionOf(const QString &name)
 }
 
 // A tree call's success: the new node, or the new tree, as its value.
-void answerSuccess(const QVVaultTreeService::QVTreeComplateBlock &complate, const NodePtr &value)
+void answerSuccess(const QVVaultTreeService::QVTreeComplateBlock &completion, const NodePtr &value)
 {
     QVDiskResultObjct result(0, QStringLiteral(""), QStringLiteral(""));
     result.setSuccessValue(value);
-    if (complate)
-        complate(result);
+    if (completion)
+        completion(result);
 }
 
 } // namespace
@@ -98,16 +98,16 @@ static bool listVaultFolder(QVStoreGate &store, const QString &path, std::vector
     return true;
 }
 
-void QVVaultTreeService::acquireProtectFileWithComplate(const QVTreeComplateBlock &complate)
+void QVVaultTreeService::acquireProtectFileWithComplate(const QVTreeComplateBlock &completion)
 {
     if (!m_session.mountSucess()) {
-        if (complate)
-            complate(QVDiskResultObjct(-1, QVErrorEare::TreeLoad, QStringLiteral("1")));
+        if (completion)
+            completion(QVDiskResultObjct(-1, QVErrorEare::TreeLoad, QStringLiteral("1")));
         return;
     }
     if (!m_session.isLogin()) {
-        if (complate)
-            complate(QVDiskResultObjct(-1, QVErrorEare::TreeLoad, QStringLiteral("2")));
+        if (completion)
+            completion(QVDiskResultObjct(-1, QVErrorEare::TreeLoad, QStringLiteral("2")));
         return;
     }
 
@@ -134,7 +134,7 @@ void QVVaultTreeService::acquireProtectFileWithComplate(const QVTreeComplateBloc
     fillFolder(root, false);
     m_tree.resetTree(container);
 
-    answerSuccess(complate, container);
+    answerSuccess(completion, container);
 }
 
 void QVVaultTreeService::fullFileToFolderFile(const NodePtr &folder)
@@ -178,11 +178,11 @@ void QVVaultTreeService::fillFolder(const NodePtr &folder, bool throughOwner)
 }
 
 void QVVaultTreeService::createDirInFolderPath(const QString &folderPath, const QString &dirName,
-                                              const QVTreeComplateBlock &complate)
+                                              const QVTreeComplateBlock &completion)
 {
     auto fail = [&](const QString &area, const QString &code) {
-        if (complate)
-            complate(QVDiskResultObjct(-1, area, code));
+        if (completion)
+            completion(QVDiskResultObjct(-1, area, code));
     };
     if (!m_session.mountSucess())
         return fail(QVErrorEare::NewFolder, QStringLiteral("1"));
@@ -200,7 +200,7 @@ void QVVaultTreeService::createDirInFolderPath(const QString &folderPath, const 
 
     const NodePtr node = QVProtectFileWrapper::makeFolderNode(folderPath, dirName, QVTool::shareTool().currentDate());
 
-    answerSuccess(complate, node);
+    answerSuccess(completion, node);
 }
 
 quint64 QVVaultTreeService::allSelectedProtectFileSize(const NodeList &wrappers)
@@ -284,26 +284,26 @@ void QVVaultTreeService::seperateProtectFolderWrapperLocked(const NodePtr &wrapp
     }
 }
 
-void QVVaultTreeService::removeProtectedFiles(const NodeList &wrappers, const QVTreeComplateBlock &complate)
+void QVVaultTreeService::removeProtectedFiles(const NodeList &wrappers, const QVTreeComplateBlock &completion)
 {
     // Its batch holds folder indexes across several store calls, as a
     // transfer's does: not under a backup, a restore or a format.
     const QVSessionActivity::Scope work(m_session.activity(), QVSessionActivity::Work::Transfer);
     if (!work) {
-        if (complate)
-            complate(QVDiskResultObjct(-1, QVErrorEare::Delete, QStringLiteral("11")));
+        if (completion)
+            completion(QVDiskResultObjct(-1, QVErrorEare::Delete, QStringLiteral("11")));
         return;
     }
-    removeNodes(wrappers, complate, {}, true);
+    removeNodes(wrappers, completion, {}, true);
 }
 
-void QVVaultTreeService::removeProtectedNodes(const NodeList &wrappers, const QVTreeComplateBlock &complate,
+void QVVaultTreeService::removeProtectedNodes(const NodeList &wrappers, const QVTreeComplateBlock &completion,
                                              const QSet<const QVProtectFileWrapper *> &gone)
 {
-    removeNodes(wrappers, complate, gone, false);
+    removeNodes(wrappers, completion, gone, false);
 }
 
-void QVVaultTreeService::removeNodes(const NodeList &wrappers, const QVTreeComplateBlock &complate,
+void QVVaultTreeService::removeNodes(const NodeList &wrappers, const QVTreeComplateBlock &completion,
                                      const QSet<const QVProtectFileWrapper *> &gone, bool ownBatch)
 {
     NodeList folders;
@@ -398,11 +398,11 @@ void QVVaultTreeService::removeNodes(const NodeList &wrappers, const QVTreeCompl
     for (const NodePtr &node : removedNodes)
         m_tree.removeFromParent(node);
 
-    if (complate) {
+    if (completion) {
         if (failed)
-            complate(QVDiskResultObjct(-1, QVErrorEare::Delete, QStringLiteral("1")));
+            completion(QVDiskResultObjct(-1, QVErrorEare::Delete, QStringLiteral("1")));
         else
-            complate(QVDiskResultObjct(0, QStringLiteral(""), QStringLiteral("")));
+            completion(QVDiskResultObjct(0, QStringLiteral(""), QStringLiteral("")));
     }
 }
 

@@ -39,13 +39,13 @@ public:
 
     // Loads the whole vault tree in one pass; success value: the root
     // container holding the vault root. Files of 0 bytes are left out.
-    void acquireProtectFileWithComplate(const QVTreeComplateBlock &complate);
+    void acquireProtectFileWithComplate(const QVTreeComplateBlock &completion);
     // Fills a folder node from its store listing, and its subfolders below it.
     void fullFileToFolderFile(const NodePtr &folder);
     // Makes a vault folder named dirName in the folder at folderPath ("" or
     // "/" for the vault root); success value: the new node, not attached.
     void createDirInFolderPath(const QString &folderPath, const QString &dirName,
-                               const QVTreeComplateBlock &complate);
+                               const QVTreeComplateBlock &completion);
     quint64 allSelectedProtectFileSize(const NodeList &wrappers);
     // A file's size, or the total over a folder's subtree.
     quint64 protectWrapperSize(const NodePtr &wrapper);
@@ -55,11 +55,11 @@ public:
     // each folder index is written once. A failed commit fails the delete;
     // what it left in the store stays in the tree. Refused ("9+1" 11) while
     // a backup, a restore or a format runs.
-    void removeProtectedFiles(const NodeList &wrappers, const QVTreeComplateBlock &complate);
+    void removeProtectedFiles(const NodeList &wrappers, const QVTreeComplateBlock &completion);
     // removeProtectedFiles, leaving out the files in `gone` (already out of
     // the store and the tree, their removal possibly still queued), inside
     // the caller's batch (a move's run), which commits it.
-    void removeProtectedNodes(const NodeList &wrappers, const QVTreeComplateBlock &complate,
+    void removeProtectedNodes(const NodeList &wrappers, const QVTreeComplateBlock &completion,
                               const QSet<const QVProtectFileWrapper *> &gone);
     // Walks a folder's subtree (the folder first, pre-order) and appends its
     // folders to folderArr and its files to fileArr; a file node adds nothing.
@@ -81,7 +81,7 @@ private:
     // Fills a folder node from its store listing and its subfolders below it,
     // through the tree owner or, for a tree not handed to it yet, directly.
     void fillFolder(const NodePtr &folder, bool throughOwner);
-    void removeNodes(const NodeList &wrappers, const QVTreeComplateBlock &complate,
+    void removeNodes(const NodeList &wrappers, const QVTreeComplateBlock &completion,
                      const QSet<const QVProtectFileWrapper *> &gone, bool ownBatch);
 
     QVStoreGate &m_store;

@@ -53,7 +53,7 @@ public:
 
     struct Operate {
         QStringList paths;
-        QString destance;
+        QString destination;
         bool isCopy;
         QThread *thread = QThread::currentThread();
     };
@@ -70,13 +70,13 @@ public:
     }
 
     void operateDiskWithSelectedFiles(const QVProtectFileWrapperList &files,
-                                      const QVProtectFileWrapperPtr &destance, bool isCopy) override
+                                      const QVProtectFileWrapperPtr &destination, bool isCopy) override
     {
-        Operate op{{}, destance ? destance->filePath() : QString(), isCopy};
+        Operate op{{}, destination ? destination->filePath() : QString(), isCopy};
         for (const auto &f : files)
             op.paths.append(f->filePath());
         if (!files.isEmpty())
-            manager->operateDiskFile(files, destance, isCopy, [](const QVDiskResultObjct &) {});
+            manager->operateDiskFile(files, destination, isCopy, [](const QVDiskResultObjct &) {});
         std::lock_guard<std::mutex> lock(mutex);
         operates.append(op);
     }
@@ -85,11 +85,11 @@ public:
         for (const QVComputerItem &item : items)
             encoded.append(std::get<QVFileWrapperPtr>(item)->filePath());
     }
-    void decodeSelectedProtectWrapper(const QVProtectItemList &items, const QVFileWrapperPtr &destance) override
+    void decodeSelectedProtectWrapper(const QVProtectItemList &items, const QVFileWrapperPtr &destination) override
     {
         for (const QVProtectItem &item : items)
             decoded.append(std::get<QVProtectFileWrapperPtr>(item)->filePath());
-        decodeInto = destance;
+        decodeInto = destination;
     }
 };
 
@@ -245,7 +245,7 @@ TEST_F(CommandsTest, ACutPastedMovesTheItemsThenClearsTheClipboardAndPastesOnce)
     ASSERT_TRUE(waitFor([this] { return view->operated().size() == 1 && !pasteOn(); }));
     const auto op = view->operated().first();
     EXPECT_EQ(op.paths, QStringList{"/A/bee.txt"});
-    EXPECT_EQ(op.destance, "/");
+    EXPECT_EQ(op.destination, "/");
     EXPECT_FALSE(op.isCopy);
     EXPECT_FALSE(QVMainViewController::pasteboardHoldsVaultClipboard());
     EXPECT_EQ(view->privateModel(), nullptr);  // the clipboard let it go
@@ -378,7 +378,7 @@ TEST_F(CommandsTest, PasteTakesFilesOfTheFileManagerByTheirDecodedPathsAndOurEnt
     view->pasteAction(nullptr);
     ASSERT_TRUE(waitFor([this] { return view->operated().size() == 1; }));
     EXPECT_EQ(view->operated().first().paths, QStringList{"/top.txt"});
-    EXPECT_EQ(view->operated().first().destance, "/A");
+    EXPECT_EQ(view->operated().first().destination, "/A");
     EXPECT_TRUE(view->encoded.isEmpty());
 }
 

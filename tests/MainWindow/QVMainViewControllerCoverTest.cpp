@@ -57,13 +57,13 @@ class HeldSession : public QVTransferRunner::Session
 public:
     mutable std::mutex mutex;
     NameProgress progress;
-    Complate complate;
+    Complate completion;
     QStringList calls;
 
     bool started() const
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return bool(complate);
+        return bool(completion);
     }
     QStringList recorded() const
     {
@@ -86,19 +86,19 @@ public:
     {
         record(QStringLiteral("decode"));
         std::lock_guard<std::mutex> lock(mutex);
-        complate = std::move(c);
+        completion = std::move(c);
     }
     void startEncoder(const QVFileWrapperList &, const QVProtectFileWrapperPtr &, Complate c) override
     {
         record(QStringLiteral("encode"));
         std::lock_guard<std::mutex> lock(mutex);
-        complate = std::move(c);
+        completion = std::move(c);
     }
     void operateDiskFile(const QVProtectFileWrapperList &, const QVProtectFileWrapperPtr &, bool, Complate c) override
     {
         record(QStringLiteral("operate"));
         std::lock_guard<std::mutex> lock(mutex);
-        complate = std::move(c);
+        completion = std::move(c);
     }
     void continueWithIsExistType(Kind, quint64 type) override { record(QStringLiteral("exist %1").arg(type)); }
     void continueWithIsErrorType(Kind, quint64 type) override { record(QStringLiteral("error %1").arg(type)); }
@@ -362,7 +362,7 @@ const Cover kCovers[] = {
      [](Scene &s) {
          if (!startEncode(s))
              return false;
-         s.session->complate(existStop());
+         s.session->completion(existStop());
          return waitFor([&s] { return presented<QVTransmissionErrorView>(s.view) != nullptr; });
      },
      [](Scene &s) {

@@ -39,7 +39,7 @@ public:
     QStringList calls;
     NameProgress nameProgress;
     NodeProgress nodeProgress;
-    Complate complate;
+    Complate completion;
     QStringList startedNames;
     QVProtectFileWrapperPtr tree;
 
@@ -56,7 +56,7 @@ public:
     bool started() const
     {
         std::lock_guard<std::mutex> lock(mutex);
-        return bool(complate);
+        return bool(completion);
     }
 
     void setNameProgressBlock(Kind, NameProgress block) override
@@ -74,19 +74,19 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         for (const auto &f : files)
             startedNames.append(f->filePath());
-        complate = std::move(c);
+        completion = std::move(c);
     }
     void startEncoder(const QVFileWrapperList &files, const QVProtectFileWrapperPtr &, Complate c) override
     {
         std::lock_guard<std::mutex> lock(mutex);
         for (const auto &f : files)
             startedNames.append(f->filePath());
-        complate = std::move(c);
+        completion = std::move(c);
     }
     void operateDiskFile(const QVProtectFileWrapperList &, const QVProtectFileWrapperPtr &, bool, Complate c) override
     {
         std::lock_guard<std::mutex> lock(mutex);
-        complate = std::move(c);
+        completion = std::move(c);
     }
     void continueWithIsExistType(Kind kind, quint64 type) override
     {
@@ -128,7 +128,7 @@ public:
         Complate c;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            c = complate;
+            c = completion;
         }
         c(result);
     }
