@@ -590,6 +590,7 @@ TEST_F(BackupTest, OpeningAVaultFileDecodesItIntoTheCache)
         node->setParentFolderPath(QStringLiteral("/docs"));
         node->setFileName(QString::fromLatin1(row.name));
         node->setFileSize(row.size);
+        const QString openedAt = QVTool::shareTool().currentDate();
         const QString path = manager.cacheFileToComputer(node);
         if (!row.opens) {
             EXPECT_TRUE(path.isNull());
@@ -608,8 +609,14 @@ TEST_F(BackupTest, OpeningAVaultFileDecodesItIntoTheCache)
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), QByteArray(5 * 1024 * 1024, 'a'));
-        // Opened again within the same second: the copy is replaced.
-        EXPECT_EQ(manager.cacheFileToComputer(node), path);
+        // Opened again within the same second: the copy is replaced. (A loaded
+        // machine can reach the next second first; the copy then has a folder
+        // of its own, which is right too.)
+        const QString again = manager.cacheFileToComputer(node);
+        if (QVTool::shareTool().currentDate() == openedAt)
+            EXPECT_EQ(again, path);
+        else
+            EXPECT_TRUE(where.match(again).hasMatch()) << again.toStdString();
     }
 
     // A missing file and a name that would leave the cache folder give nothing.
