@@ -2,9 +2,7 @@
 #include "vault_fixture.h"
 
 #include "durable.h"
-#include "settings.h"
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -78,30 +76,12 @@ TEST_F(BatchTest, BoundedBatchCommitsByItself)
     EXPECT_TRUE(get("big") == data);
 }
 
-std::string hex(const unsigned char *bytes, size_t n)
-{
-    std::string out;
-    char digits[3];
-    for (size_t i = 0; i < n; i++) {
-        std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
-        out += digits;
-    }
-    return out;
-}
-
 // A vault written by the store before batched commits (fixture) reads the
 // same, and takes changes in and out of a batch.
 TEST_F(BatchTest, ReadsAndChangesAnEarlierVault)
 {
-    // The top folder's key depends on the build's filler; only a build with
-    // the filler the fixture was written with can open it.
-    std::ifstream filler_file(std::filesystem::path(QUORVAULT_FIXTURES) / "vault-v1" / "root-key-filler");
-    std::string fixture_filler;
-    ASSERT_TRUE(std::getline(filler_file, fixture_filler));
-    const std::string build_filler = hex(fs_root_key_filler, sizeof fs_root_key_filler);
-    if (fixture_filler != build_filler)
-        GTEST_SKIP() << "the fixture vault was written with QUORVAULT_ROOT_KEY_FILLER " << fixture_filler
-                     << "; this build's filler " << build_filler << " cannot open it";
+    if (const std::string why = earlier_vault_unreadable(); !why.empty())
+        GTEST_SKIP() << why;
     ASSERT_EQ(fs_umount(), 0);
     std::filesystem::remove_all(vault());
     std::filesystem::copy(std::filesystem::path(QUORVAULT_FIXTURES) / "vault-v1" / ".Quorvault", vault(),

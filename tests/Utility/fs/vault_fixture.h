@@ -2,14 +2,17 @@
 #pragma once
 
 #include "fs.h"
+#include "settings.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -36,6 +39,29 @@ protected:
     }
 
     std::filesystem::path vault() const { return drive / ".Quorvault"; }
+
+    // Why this build cannot open the fixture vault written by an earlier
+    // store (tests/fixtures/vault-v1), or "" when it can: the top folder's
+    // key depends on the build's filler, and the fixture carries its own.
+    static std::string earlier_vault_unreadable()
+    {
+        std::ifstream in(std::filesystem::path(QUORVAULT_FIXTURES) / "vault-v1" / "root-key-filler");
+        std::string written_with;
+        if (!std::getline(in, written_with)) {
+            ADD_FAILURE() << "the fixture vault's root-key-filler file is missing";
+            return "no filler for the fixture vault";
+        }
+        std::string ours;
+        char digits[3];
+        for (unsigned char byte : fs_root_key_filler) {
+            std::snprintf(digits, sizeof digits, "%02x", byte);
+            ours += digits;
+        }
+        if (written_with == ours)
+            return "";
+        return "the fixture vault was written with QUORVAULT_ROOT_KEY_FILLER " + written_with + "; this build's filler "
+               + ours + " cannot open it";
+    }
 
     // Object files on the drive (every file in a two-hex-digit folder).
     std::vector<std::string> objects() const
