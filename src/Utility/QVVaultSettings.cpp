@@ -43,9 +43,12 @@ bool QVVaultSettings::storeConfigValue(const char *key, const QString &value)
 {
     const QByteArray text = value.toUtf8();
     const auto lock = m_store.hold();
-    fs_config_set(key, text.constData()); // judged by reading it back
+    // Judged by reading it back; but a file that could not be written or
+    // synced (code 4) may read back the new value while the drive keeps the
+    // old one, so that is a failure whatever reads back.
+    const int result = fs_config_set(key, text.constData());
     const QString readBack = QVStoreGate::takeString(fs_config_get(key));
-    return !readBack.isNull() && readBack == QString::fromUtf8(text);
+    return result != 4 && !readBack.isNull() && readBack == QString::fromUtf8(text);
 }
 
 int QVVaultSettings::acquireCurrentLocationSetting()

@@ -3,6 +3,7 @@
 #include "QVDiskTool.h"
 #include "QVTool.h"
 #include "QVVolumeMonitor.h"
+#include "fs/syscall_fault.h"
 #include "localized_text.h"
 
 #include <QDir>
@@ -310,6 +311,14 @@ TEST_F(SessionTest, SettingsAnswerWhatReadsBack)
     EXPECT_TRUE(manager.isTurnOnAutoBackUp());
 
     EXPECT_TRUE(manager.setCurrentFixAppLocation(1));
+
+    // A pulled stick: the new file is in place but its folder's sync fails,
+    // so the drive may keep the old value; the setter must not say it stored.
+    {
+        syscall_fault pulled("fsync-folder", 1, EIO);
+        EXPECT_FALSE(manager.setMaxBackupFileNum(QStringLiteral("9")));
+        EXPECT_EQ(pulled.refused().size(), 1u);
+    }
 
     // The values are plain text in the drive's configuration file.
     QFile config(vaultFolder() + QStringLiteral("/config"));
