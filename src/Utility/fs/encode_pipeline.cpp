@@ -311,16 +311,21 @@ std::unique_ptr<encode_pipeline> encode_pipeline::create(int engine)
     // written, with one to spare.
     d->max_jobs = workers + 4;
     impl *p = d.get();
+    // The owner exists before any thread starts, so a failure below (no
+    // thread, no memory) never leaves running threads without one to join them.
+    std::unique_ptr<encode_pipeline> pipeline(new (std::nothrow) encode_pipeline(std::move(d)));
+    if (!pipeline)
+        return nullptr;
     try {
+        p->threads.reserve(workers + 2);
         p->threads.emplace_back([p] { p->write_loop(); });
         p->threads.emplace_back([p] { p->seal_loop(); });
         for (unsigned i = 0; i < workers; ++i)
             p->threads.emplace_back([p] { p->work(); });
-    } catch (const std::system_error &) {
-        encode_pipeline stopping(std::move(d));  // joins what started
-        return nullptr;
+    } catch (const std::exception &) {
+        return nullptr;  // the owner's destructor joins what started
     }
-    return std::unique_ptr<encode_pipeline>(new (std::nothrow) encode_pipeline(std::move(d)));
+    return pipeline;
 }
 
 encode_pipeline::encode_pipeline(std::unique_ptr<impl> d) : d_(std::move(d)) {}
