@@ -53,22 +53,6 @@ struct job {
     bool done = false;      // a worker has inflated it
 };
 
-// Reads all of len bytes at offset; false on an error or an early end.
-bool read_exactly(int fd, unsigned char *buf, size_t len, size_t offset)
-{
-    while (len) {
-        ssize_t got = pread(fd, buf, len, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        buf += got;
-        offset += static_cast<size_t>(got);
-        len -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
 // Inflates a job on its own, as if the stream began where it begins.
 void inflate_job(zlib_raw_inflater *z, job *j)
 {

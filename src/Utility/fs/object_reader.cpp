@@ -61,22 +61,6 @@ void plain_finish(plain_reader *r, int state)
     r->state = state;
 }
 
-// Reads all of len bytes at offset; false on an error or an early end.
-bool read_exactly(int fd, unsigned char *buf, size_t len, size_t offset)
-{
-    while (len) {
-        ssize_t got = pread(fd, buf, len, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        buf += got;
-        offset += static_cast<size_t>(got);
-        len -= static_cast<size_t>(got);
-    }
-    return true;
-}
-
 // Reads and decrypts the next step of the file into buf and makes it the
 // inflate input. Only whole blocks are decrypted: a ragged tail reads as the
 // file's end, and so does a failed read (the inflater then reports the cut).
@@ -293,6 +277,22 @@ size_t filtered_read(object_reader *base, void *out, size_t n, bool *failed)
 const object_reader_ops filtered_ops = {filtered_close, filtered_read};
 
 } // namespace
+
+bool read_exactly(int fd, unsigned char *buf, size_t len, size_t offset)
+{
+    while (len) {
+        ssize_t got = pread(fd, buf, len, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        buf += got;
+        offset += static_cast<size_t>(got);
+        len -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
 
 object_reader *object_reader_open(const unsigned char *id, int *type, uint64_t *size,
                                   byte_filter *filter)

@@ -37,3 +37,7 @@ void object_reader_close(object_reader *r);
 // and the length of the object header that starts its stream. False for
 // any other reader.
 bool object_reader_source(object_reader *r, int *fd, size_t *len, std::string *path, size_t *header_len);
+
+// Reads all of len bytes of fd at offset (retrying short reads and EINTR);
+// false on an error or an early end.
+bool read_exactly(int fd, unsigned char *buf, size_t len, size_t offset);
