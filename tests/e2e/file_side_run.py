@@ -107,97 +107,11 @@ def runs(j):
         with open(path, "wb") as f:
             f.write(data)
 
-    # ---- the journey's ways of getting about, in short ----
-
-    def vault_names():
-        table = j.query(name="folderSubFileTable")
-        left = table[0]["x"] - 100 if table else 560
-        return [w["text"] for w in j.query(cls="row") if w["x"] < left]
-
-    def vault_row(text, timeout=10):
-        end = time.time() + timeout
-        while time.time() < end:
-            table = j.query(name="folderSubFileTable")
-            left = table[0]["x"] - 100 if table else 560
-            rows = [w for w in j.query(cls="row", text=text) if w["x"] < left and w["text"] == text]
-            if rows:
-                return rows[-1]
-            time.sleep(0.1)
-        raise StepFailed("not in the vault area: %s (shown: %s)" % (text, vault_names()))
-
-    def wait_vault(present=(), absent=(), what="the vault folder", timeout=10):
-        end = time.time() + timeout
-        while True:
-            names = vault_names()
-            if all(n in names for n in present) and not any(n in names for n in absent):
-                return names
-            if time.time() > end:
-                raise StepFailed("%s shows %s, wanted %s and not %s" % (what, names, list(present), list(absent)))
-            time.sleep(0.1)
-
-    def dock_on(index):
-        return j.find(name="dockButton%d" % index)["enabled"]
-
-    def dock(index):
-        end = time.time() + 10
-        while not dock_on(index):
-            if time.time() > end:
-                raise StepFailed("dock button %d is off" % index)
-            time.sleep(0.1)
-        j.click(j.find(name="dockButton%d" % index))
-
-    def open_folder(name):
-        for _ in range(4):
-            j.click(vault_row(name), double=True)
-            end = time.time() + 3
-            while time.time() < end:
-                if name not in vault_names():
-                    return
-                time.sleep(0.1)
-        raise StepFailed("the vault folder %s did not open" % name)
-
-    def go_to(*path):
-        if vault_names() != [j.t("String_55")]:
-            dock(2)
-        wait_vault([j.t("String_55")], what="the top level")
-        for name in path:
-            open_folder(name)
-
-    def select(names):
-        for k, name in enumerate(names):
-            row = vault_row(name)
-            if k:
-                j.xdo("keydown", "ctrl")
-            j.click(row)
-            if k:
-                j.xdo("keyup", "ctrl")
-        end = time.time() + 5
-        while sorted(w["text"] for w in j.query(cls="row", name="") if w.get("selected")) != sorted(names):
-            if time.time() > end:
-                raise StepFailed("could not select %s" % names)
-            time.sleep(0.1)
+    vault_row, wait_vault = j.vault_row, j.wait_vault
+    dock_on, dock, open_folder, go_to, select, reminder = j.dock_on, j.dock, j.open_folder, j.go_to, j.select, j.reminder
 
     def messages():
         return [w["text"] for w in j.query(name="titleLabView")]
-
-    def reminder(key, shot=None, timeout=30):
-        text = j.t(key)
-        end = time.time() + timeout
-        while not [w for w in j.query(name="titleLabView") if text in w["text"]]:
-            if time.time() > end:
-                raise StepFailed("no message %r; on screen: %s" % (text, messages()))
-            time.sleep(0.1)
-        if shot:
-            j.shot(shot)
-        for _ in range(4):
-            oks = j.query(name="sureBtn")
-            if oks:
-                j.click(oks[-1])
-            try:
-                j.gone(timeout=3, name="titleLabView", text=text, what="the message " + text)
-                return
-            except StepFailed:
-                pass
 
     def prompt_says(*parts, timeout=30):
         j.find(timeout=timeout, name="checkBoxBtn", what="the conflict or error prompt")

@@ -325,6 +325,104 @@ os.rename(kept + ".part", kept)
         ok = self.find(timeout=timeout, name="sureBtn", window="", what=what)
         return ok
 
+    # ---- the vault area: what it lists, and getting about in it ----
+
+    def vault_names(self):
+        table = self.query(name="folderSubFileTable")
+        left = table[0]["x"] - 100 if table else 560
+        return [w["text"] for w in self.query(cls="row") if w["x"] < left]
+
+    def vault_row(self, text, timeout=10):
+        end = time.time() + timeout
+        while time.time() < end:
+            table = self.query(name="folderSubFileTable")
+            left = table[0]["x"] - 100 if table else 560
+            rows = [w for w in self.query(cls="row", text=text) if w["x"] < left and w["text"] == text]
+            if rows:
+                return rows[-1]
+            time.sleep(0.1)
+        raise StepFailed("not in the vault area: %s (shown: %s)" % (text, self.vault_names()))
+
+    def wait_vault(self, present=(), absent=(), what="the vault folder", timeout=10):
+        end = time.time() + timeout
+        while True:
+            names = self.vault_names()
+            if all(n in names for n in present) and not any(n in names for n in absent):
+                return names
+            if time.time() > end:
+                raise StepFailed("%s shows %s, wanted %s and not %s" % (what, names, list(present), list(absent)))
+            time.sleep(0.1)
+
+    def dock_on(self, index):
+        return self.find(name="dockButton%d" % index)["enabled"]
+
+    def dock(self, index):
+        """Clicks a dock button once it is on (0 back ... 2 root, 4 new folder, 5 copy, 6 cut, 7 paste)."""
+        end = time.time() + 10
+        while not self.dock_on(index):
+            if time.time() > end:
+                raise StepFailed("dock button %d is off" % index)
+            time.sleep(0.1)
+        self.click(self.find(name="dockButton%d" % index))
+
+    def open_folder(self, name):
+        for _ in range(4):
+            self.click(self.vault_row(name), double=True)
+            end = time.time() + 3
+            while time.time() < end:
+                if name not in self.vault_names():
+                    return
+                time.sleep(0.1)
+        raise StepFailed("the vault folder %s did not open" % name)
+
+    def go_to(self, *path):
+        """The vault area at the top level, then down the folders of path."""
+        if self.vault_names() != [self.t("String_55")]:
+            self.dock(2)
+        self.wait_vault([self.t("String_55")], what="the top level")
+        for name in path:
+            self.open_folder(name)
+
+    def select(self, names):
+        for k, name in enumerate(names):
+            row = self.vault_row(name)
+            if k == 0:
+                self.click(row)
+            else:
+                self.xdo("keydown", "ctrl")
+                self.click(row)
+                self.xdo("keyup", "ctrl")
+        end = time.time() + 5
+        while sorted(w["text"] for w in self.query(cls="row", name="") if w.get("selected")) != sorted(names):
+            if time.time() > end:
+                raise StepFailed("could not select %s" % names)
+            time.sleep(0.1)
+
+    def reminder(self, key, shot=None, timeout=30):
+        """Waits for the message dialog saying key, screenshots it when asked, presses its OK."""
+        text = self.t(key)
+        end = time.time() + timeout
+        while True:
+            labels = [w for w in self.query(name="titleLabView") if text in w["text"]]
+            if labels:
+                break
+            if time.time() > end:
+                raise StepFailed("no message %r; on screen: %s" % (text, [w["text"] for w in self.query(name="titleLabView")]))
+            time.sleep(0.1)
+        if shot:
+            self.shot(shot)
+        label = labels[-1]
+        for _ in range(4):
+            oks = [w for w in self.query(name="sureBtn") if w["y"] > label["y"] and abs(w["x"] + w["w"] // 2 - label["x"] - label["w"] // 2) < 200]
+            if oks:
+                self.click(oks[-1])
+            try:
+                self.gone(timeout=3, name="titleLabView", text=text, what="the message " + text)
+                return
+            except StepFailed:
+                pass
+        self.gone(timeout=1, name="titleLabView", text=text, what="the message " + text)
+
     def stop(self):
         if self.app_running():
             os.killpg(self.app.pid, signal.SIGTERM)
@@ -342,6 +440,8 @@ def steps(j):
     """The journey, in order: (name, function)."""
     files_src = os.path.join(j.home, "Documents", "Photos")
     out_dir = os.path.join(j.home, "Desktop")
+    vault_row, wait_vault = j.vault_row, j.wait_vault
+    dock, go_to, select, reminder = j.dock, j.go_to, j.select, j.reminder
 
     def first_start():
         subprocess.run([os.path.join(REPO, "scripts", "install-to-drive"), j.drive], check=True,
@@ -435,17 +535,6 @@ def steps(j):
         j.find(timeout=30, name="sureBtn", what="the result of the encode")
         j.shot("encode-result")
         j.press(name="sureBtn")
-
-    def vault_row(text, timeout=10):
-        end = time.time() + timeout
-        while time.time() < end:
-            table = j.query(name="folderSubFileTable")
-            left = table[0]["x"] - 100 if table else 560
-            rows = [w for w in j.query(cls="row", text=text) if w["x"] < left and w["text"] == text]
-            if rows:
-                return rows[-1]
-            time.sleep(0.1)
-        raise StepFailed("not in the vault area: " + text)
 
     def open_vault_folder(name, expect):
         for _ in range(4):
@@ -548,88 +637,6 @@ def steps(j):
                 return
             time.sleep(0.2)
         raise StepFailed("keep both left one notes file: %s" % names)
-
-    def vault_names():
-        table = j.query(name="folderSubFileTable")
-        left = table[0]["x"] - 100 if table else 560
-        return [w["text"] for w in j.query(cls="row") if w["x"] < left]
-
-    def wait_vault(present=(), absent=(), what="the vault folder", timeout=10):
-        end = time.time() + timeout
-        while True:
-            names = vault_names()
-            if all(n in names for n in present) and not any(n in names for n in absent):
-                return names
-            if time.time() > end:
-                raise StepFailed("%s shows %s, wanted %s and not %s" % (what, names, list(present), list(absent)))
-            time.sleep(0.1)
-
-    def dock(index):
-        """Clicks a dock button once it is on (0 back ... 2 root, 4 new folder, 5 copy, 6 cut, 7 paste)."""
-        end = time.time() + 10
-        while not j.find(name="dockButton%d" % index)["enabled"]:
-            if time.time() > end:
-                raise StepFailed("dock button %d is off" % index)
-            time.sleep(0.1)
-        j.click(j.find(name="dockButton%d" % index))
-
-    def open_folder(name):
-        for _ in range(4):
-            j.click(vault_row(name), double=True)
-            end = time.time() + 3
-            while time.time() < end:
-                if name not in vault_names():
-                    return
-                time.sleep(0.1)
-        raise StepFailed("the vault folder %s did not open" % name)
-
-    def go_to(*path):
-        """The vault area at the top level, then down the folders of path."""
-        if vault_names() != [j.t("String_55")]:
-            dock(2)
-        wait_vault([j.t("String_55")], what="the top level")
-        for name in path:
-            open_folder(name)
-
-    def select(names):
-        for k, name in enumerate(names):
-            row = vault_row(name)
-            if k == 0:
-                j.click(row)
-            else:
-                j.xdo("keydown", "ctrl")
-                j.click(row)
-                j.xdo("keyup", "ctrl")
-        end = time.time() + 5
-        while sorted(w["text"] for w in j.query(cls="row", name="") if w.get("selected")) != sorted(names):
-            if time.time() > end:
-                raise StepFailed("could not select %s" % names)
-            time.sleep(0.1)
-
-    def reminder(key, shot=None, timeout=30):
-        """Waits for the message dialog saying key, screenshots it when asked, presses its OK."""
-        text = j.t(key)
-        end = time.time() + timeout
-        while True:
-            labels = [w for w in j.query(name="titleLabView") if text in w["text"]]
-            if labels:
-                break
-            if time.time() > end:
-                raise StepFailed("no message %r; on screen: %s" % (text, [w["text"] for w in j.query(name="titleLabView")]))
-            time.sleep(0.1)
-        if shot:
-            j.shot(shot)
-        label = labels[-1]
-        for _ in range(4):
-            oks = [w for w in j.query(name="sureBtn") if w["y"] > label["y"] and abs(w["x"] + w["w"] // 2 - label["x"] - label["w"] // 2) < 200]
-            if oks:
-                j.click(oks[-1])
-            try:
-                j.gone(timeout=3, name="titleLabView", text=text, what="the message " + text)
-                return
-            except StepFailed:
-                pass
-        j.gone(timeout=1, name="titleLabView", text=text, what="the message " + text)
 
     def keep_both(name, shot):
         """Answers the name-conflict prompt about name with its keep-both button."""
